@@ -1,0 +1,66 @@
+// kdb: the command-line tool over the database engine.
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/KDBVersion.h"
+#include "tools/kdb/KdbCommand.h"
+
+std::vector<TKdbCommand>& KdbCommands() {
+  static std::vector<TKdbCommand> commands;
+  return commands;
+}
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: kdb COMMAND [ARGUMENTS]\n"
+         "       kdb --help | --version\n"
+         "\n"
+         "Looks into and maintains the goods-receipt tracker's database files.\n";
+  auto commands = KdbCommands();
+  std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
+  if (!commands.empty()) {
+    out << "\nCommands:\n";
+    for (const auto& c : commands) {
+      out << "  " << c.Name << " " << c.Synopsis << "\n      " << c.Summary << "\n";
+    }
+  }
+  out << "\nOptions:\n"
+         "  -h, --help     show this help and exit\n"
+         "  --version      show the engine version and exit\n"
+         "\nExit status: 0 success, 1 failure, 2 bad command line.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(std::cerr);
+    return KdbExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(std::cout);
+    return KdbExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << KDBEngineVersionText << "\n";
+    return KdbExitOk;
+  }
+  for (const auto& command : KdbCommands()) {
+    if (command.Name == args[0]) {
+      try {
+        return command.Run(std::span(args).subspan(1), std::cout, std::cerr);
+      } catch (const std::exception& e) {
+        std::cerr << "kdb " << command.Name << ": " << e.what() << "\n";
+        return KdbExitFailure;
+      }
+    }
+  }
+  std::cerr << "kdb: unknown command '" << args[0] << "'\n\n";
+  PrintHelp(std::cerr);
+  return KdbExitUsage;
+}
