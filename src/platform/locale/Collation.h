@@ -1,0 +1,23 @@
+#pragma once
+// Locale-aware comparison and case mapping of the user's locale (or of the locale of
+// SetFormatSettings). Comparisons follow string-sort order; ignore-case ignores letter case
+// but keeps accents ("a" < "á"). Results are -1, 0, +1. The comparisons allocate nothing.
+
+#include <string>
+#include <string_view>
+
+// 8-bit (UTF-8) text.
+int AnsiCompareStr(std::string_view a, std::string_view b);
+int AnsiCompareText(std::string_view a, std::string_view b);  // ignoring case
+int AnsiCompareLocale(std::string_view a, std::string_view b, bool ignoreCase);
+// Wide (UTF-16) text.
+int WideCompareStr(std::u16string_view a, std::u16string_view b);
+int WideCompareText(std::u16string_view a, std::u16string_view b);
+int WideCompareLocale(std::u16string_view a, std::u16string_view b, bool ignoreCase);
+
+// Per-character case mapping of the locale; the length in characters never changes
+// ("ß" stays "ß").
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+std::u16string WideUpperCase(std::u16string_view text);
+std::u16string WideLowerCase(std::u16string_view text);
