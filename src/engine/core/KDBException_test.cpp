@@ -17,6 +17,7 @@ TEST(KDBFormat, FormatsDirectivesOrFlagsArgumentsThatDoNotFit) {
       {"Cannot cast from '%s' to '%s'", {"STRING", "INTEGER"}, "Cannot cast from 'STRING' to 'INTEGER'"},
       {"Ratio %.2f%%", {0.126}, "Ratio 0.13%"},
       {"[%5d|%-4s|%x]", {42, "ab", 255}, "[   42|ab  |FF]"},
+      {"%.3d|%d|%.4x", {-7, INT64_MIN, 10}, "-007|-9223372036854775808|000A"},
       {"%1:s before %0:s", {"b", "a"}, "a before b"},
       {"Value is Null", {}, "Value is Null"},
       // wrong count

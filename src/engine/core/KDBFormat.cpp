@@ -54,26 +54,28 @@ std::string Pad(std::string s, const TDirective& d) {
   return s;
 }
 
+// Digits of an integer directive; the precision is the least number of digits, the sign
+// not counted.
 std::optional<std::string> FormatInteger(int64_t v, const TDirective& d) {
-  char buf[64];
+  const bool negative = d.Kind == 'd' && v < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  char buf[32];
   switch (d.Kind) {
     case 'd':
-      std::snprintf(buf, sizeof buf, "%0*lld", d.Precision > 0 ? d.Precision : 1, static_cast<long long>(v));
-      if (v < 0 && d.Precision > 0) {  // the sign does not count towards the digits
-        std::snprintf(buf, sizeof buf, "-%0*lld", d.Precision, -static_cast<long long>(v));
-      }
+      std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(magnitude));
       break;
     case 'u':
-      std::snprintf(buf, sizeof buf, "%0*llu", d.Precision > 0 ? d.Precision : 1,
-                    static_cast<unsigned long long>(static_cast<uint32_t>(v)));
+      std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(v));
       break;
     case 'x':
-      std::snprintf(buf, sizeof buf, "%0*llX", d.Precision > 0 ? d.Precision : 1, static_cast<unsigned long long>(v));
+      std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
       break;
     default:
       return std::nullopt;
   }
-  return std::string(buf);
+  std::string digits(buf);
+  if (d.Precision > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(d.Precision) - digits.size(), '0');
+  return negative ? "-" + digits : digits;
 }
 
 std::optional<std::string> FormatFloat(double v, const TDirective& d) {

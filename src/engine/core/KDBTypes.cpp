@@ -119,6 +119,51 @@ TKDBAdvancedFieldType SqlNameToAdvancedFieldType(const std::string& sqlName) {
   return row ? row->AdvancedFieldType : aftUnknown;
 }
 
+int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
+  switch (type) {
+    case bftChar:
+    case bftVarchar:
+    case bftBytes:
+    case bftVarBytes:
+      return fieldSize + 1;
+    case bftWideChar:
+    case bftWideVarchar:
+      return (fieldSize + 1) * 2;
+    case bftSignedInt8:
+    case bftUnsignedInt8:
+      return 1;
+    case bftSignedInt16:
+    case bftUnsignedInt16:
+    case bftLogical:
+      return 2;
+    case bftSignedInt32:
+    case bftUnsignedInt32:
+    case bftSingle:
+    case bftDate:
+    case bftTime:
+      return 4;
+    case bftSignedInt64:
+    case bftDouble:
+    case bftDateTime:
+    case bftCurrency:
+      return 8;
+    case bftExtended:
+      return 10;
+    case bftBlob:
+    case bftClob:
+    case bftWideClob:
+      return KDBBlobReferenceSize + KDBBlobCacheRefSize;
+    case bftUnknown:
+    case bftBFile:
+      break;
+  }
+  throw EKDBException(30050, "Unknown DataType: '%s'", {BaseFieldTypeName(type)});
+}
+
+int32_t GetBaseFieldDiskDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
+  return IsBlobBaseType(type) ? KDBBlobReferenceSize : GetBaseFieldDataSize(type, fieldSize);
+}
+
 int32_t DateTimeToKDBDate(TDateTime value) { return static_cast<int32_t>(std::trunc(value)) + KDBDateDelta; }
 
 int32_t DateTimeToKDBTime(TDateTime value) {

@@ -122,6 +122,17 @@ constexpr bool IsAutoincAdvancedType(TKDBAdvancedFieldType t) { return t >= 12 &
 constexpr bool IsNumericBaseType(TKDBBaseFieldType t) { return (t >= 5 && t <= 14) || t == 22; }
 constexpr bool IsDateTimeBaseType(TKDBBaseFieldType t) { return t >= 15 && t <= 17; }
 
+// Bytes a value of the base type takes in the memory image of a row; FieldSize is the declared
+// length (characters for strings, bytes for byte strings). Raises 30050 for a type without a
+// slot (bftUnknown, bftBFile).
+int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize);
+// A BLOB slot is the 6-byte stored BLOB reference followed by 4 bytes referring to the record
+// buffer's BLOB cache; only the reference goes to disk.
+inline constexpr int32_t KDBBlobReferenceSize = 6;
+inline constexpr int32_t KDBBlobCacheRefSize = 4;
+// Bytes the value takes in the disk image of a row.
+int32_t GetBaseFieldDiskDataSize(TKDBBaseFieldType type, int32_t fieldSize);
+
 // Stored form of a date-time: day number (day 1 = 1 January of year 1), then milliseconds
 // since midnight.
 struct TKDBDateTime {
