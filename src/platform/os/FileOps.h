@@ -1,0 +1,11 @@
+#pragma once
+// Operations on files by name. Failures raise EOSError.
+
+#include <string>
+
+// Removes the file (not a folder).
+void OSDeleteFile(const std::string& path);
+// Renames or moves the file; never replaces an existing file (EEXIST).
+void OSRenameFile(const std::string& oldPath, const std::string& newPath);
+// Whether a file (anything but a folder) exists under the name.
+bool OSFileExists(const std::string& path);

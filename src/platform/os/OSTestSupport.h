@@ -1,0 +1,55 @@
+#pragma once
+// Test helpers of this folder: a scratch folder and a second process holding a file.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/FileMode.h"
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TTestFolder {
+ public:
+  TTestFolder();
+  ~TTestFolder();
+  TTestFolder(const TTestFolder&) = delete;
+  TTestFolder& operator=(const TTestFolder&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  std::string File(const std::string& name) const { return FPath + "/" + name; }
+  // Creates name with the given contents and answers its path.
+  std::string WriteFile(const std::string& name, const std::string& contents) const;
+
+ private:
+  std::string FPath;
+};
+
+// The helper program os_test_child, started with the file, modes and optional action; it reports
+// one outcome line and keeps the file open until Finish or Kill.
+class TChildProcess {
+ public:
+  TChildProcess(const std::string& path, TFileAccess access, TFileShare share, const std::string& action = {},
+                int64_t offset = 0);
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  const std::string& Outcome() const { return FOutcome; }
+  // Lets the child close the file and end; answers its exit status.
+  int Finish();
+  // Ends the child with SIGKILL and waits for it.
+  void Kill();
+
+ private:
+  int Wait();
+
+  pid_t FPid = -1;
+  int FInput = -1;
+  std::string FOutcome;
+};
+
+// Starts a child, takes its outcome and lets it end.
+std::string ChildOutcome(const std::string& path, TFileAccess access, TFileShare share,
+                         const std::string& action = {}, int64_t offset = 0);
