@@ -2,6 +2,16 @@
 // Dates and times as text, by the regional settings, the way the classic platform routines
 // read and write them: the day/month/year order comes from the short-date pattern, separators
 // are read leniently, a two-digit year is windowed, missing year means the current year.
+//
+// Reading a date: two or three numbers parted by any ASCII punctuation other than the time
+// separator and ":" (blanks around it allowed), optionally one more date separator at the
+// end. Three numbers follow the order of the short-date pattern (so "2013-02-01" is no date
+// where the day comes first); two are day and month (month and day unless the day comes
+// first) of the current year. A year of one or two digits is the one within
+// TwoDigitYearCenturyWindow years before and the rest of the century after the current year.
+// Reading a time: h[:n[:s[.zzz]]] (the decimal separator also parts the fraction of a
+// second), with the settings' AM/PM words or "AM"/"PM" before or after it. A date-time is a
+// date, optionally followed by a time, or else a time alone (on 30 December 1899).
 
 #include <string>
 #include <string_view>
@@ -13,8 +23,11 @@ std::string DateToStr(TDateTime value, const TFormatSettings& fs = FormatSetting
 std::string TimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());  // long time
 // Short date, then a blank and the long time; the time is left out when it is midnight.
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
-// Pattern letters of the classic routine: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss
-// z zzz am/pm ampm / : 'text' "text" c (short date + long time) ddddd (short date) t tt.
+// Pattern letters of the classic routine, in either case: d dd ddd dddd m mm mmm mmmm yy yyyy
+// h hh n nn s ss z zzz am/pm a/p ampm / : 'text' "text" c (short date + long time, the time
+// left out at midnight) ddddd (short date) dddddd (long date) t (short time) tt (long time).
+// An m or mm right after an hour (literals between them do not count) is the minute; the
+// hours are 12-hour when the format has an am/pm field. Other characters are copied.
 std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& fs = FormatSettings());
 
 bool TryStrToDate(std::string_view text, TDateTime& result, const TFormatSettings& fs = FormatSettings());
