@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKDB_BUILD_TESTS=OFF
-cmake --build "$build"
+cmake --build "$build" --target kdb
 
 # The receipt window is not built yet: start the database tool and show what it can do.
 if [ $# -eq 0 ]; then

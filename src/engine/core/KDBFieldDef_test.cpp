@@ -2,20 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectKDBError.h"
+
 #include "engine/core/KDBException.h"
 
 namespace {
-
-template <typename Action>
-void ExpectKDBError(Action action, int32_t code, const std::string& message) {
-  try {
-    action();
-    FAIL() << "no error, expected " << code;
-  } catch (const EKDBException& e) {
-    EXPECT_EQ(e.NativeError(), code);
-    EXPECT_EQ(e.what(), message);
-  }
-}
 
 struct SizeCase {
   TKDBAdvancedFieldType Type;

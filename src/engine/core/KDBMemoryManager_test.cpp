@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectKDBError.h"
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -9,17 +11,6 @@
 #include "engine/core/KDBException.h"
 
 namespace {
-
-template <typename Action>
-void ExpectKDBError(Action action, int32_t code, const std::string& message) {
-  try {
-    action();
-    FAIL() << "no error, expected " << code;
-  } catch (const EKDBException& e) {
-    EXPECT_EQ(e.NativeError(), code);
-    EXPECT_EQ(e.what(), message);
-  }
-}
 
 uint8_t* Bytes(void* p) { return static_cast<uint8_t*>(p); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectKDBError.h"
+
 #include <cstring>
 #include <vector>
 
@@ -12,17 +14,6 @@
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-template <typename Action>
-void ExpectKDBError(Action action, int32_t code, const std::string& message) {
-  try {
-    action();
-    FAIL() << "no error, expected " << code;
-  } catch (const EKDBException& e) {
-    EXPECT_EQ(e.NativeError(), code);
-    EXPECT_EQ(e.what(), message);
-  }
-}
 
 // One field of every kind that converts, plus strings and a BLOB; ten fields, so the bitmap
 // takes two bytes.

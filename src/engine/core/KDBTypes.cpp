@@ -119,16 +119,8 @@ TKDBAdvancedFieldType SqlNameToAdvancedFieldType(const std::string& sqlName) {
   return row ? row->AdvancedFieldType : aftUnknown;
 }
 
-int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
+int32_t FixedBaseFieldDataSize(TKDBBaseFieldType type) {
   switch (type) {
-    case bftChar:
-    case bftVarchar:
-    case bftBytes:
-    case bftVarBytes:
-      return fieldSize + 1;
-    case bftWideChar:
-    case bftWideVarchar:
-      return (fieldSize + 1) * 2;
     case bftSignedInt8:
     case bftUnsignedInt8:
       return 1;
@@ -148,7 +140,22 @@ int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
     case bftCurrency:
       return 8;
     case bftExtended:
-      return 10;
+      return KDBExtendedSize;
+    default:
+      return 0;
+  }
+}
+
+int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
+  switch (type) {
+    case bftChar:
+    case bftVarchar:
+    case bftBytes:
+    case bftVarBytes:
+      return fieldSize + 1;
+    case bftWideChar:
+    case bftWideVarchar:
+      return (fieldSize + 1) * 2;
     case bftBlob:
     case bftClob:
     case bftWideClob:
@@ -156,6 +163,8 @@ int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
     case bftUnknown:
     case bftBFile:
       break;
+    default:
+      return FixedBaseFieldDataSize(type);
   }
   throw EKDBException(30050, "Unknown DataType: '%s'", {BaseFieldTypeName(type)});
 }

@@ -126,6 +126,11 @@ constexpr bool IsDateTimeBaseType(TKDBBaseFieldType t) { return t >= 15 && t <= 
 // length (characters for strings, bytes for byte strings). Raises 30050 for a type without a
 // slot (bftUnknown, bftBFile).
 int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize);
+// Size of a value of a fixed-size type (numbers, dates, logical); 0 for texts, byte strings,
+// BLOBs and the unknown types.
+int32_t FixedBaseFieldDataSize(TKDBBaseFieldType type);
+// The 80-bit extended real takes 10 bytes wherever it is stored.
+inline constexpr int32_t KDBExtendedSize = 10;
 // A BLOB slot is the 6-byte stored BLOB reference followed by 4 bytes referring to the record
 // buffer's BLOB cache; only the reference goes to disk.
 inline constexpr int32_t KDBBlobReferenceSize = 6;

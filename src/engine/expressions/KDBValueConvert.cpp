@@ -81,7 +81,7 @@ class TImageWriter {
 
  private:
   char* Fixed() {
-    FImage.assign(static_cast<size_t>(FixedImageSize(FType)), '\0');
+    FImage.assign(static_cast<size_t>(FixedBaseFieldDataSize(FType)), '\0');
     return FImage.data();
   }
 
@@ -295,8 +295,8 @@ bool FromLogical(bool value, TImageWriter& w) {
 bool Convert(const void* source, int32_t size, TKDBBaseFieldType sourceType, TImageWriter& w) {
   const TKind kind = KindOf(sourceType);
   // The same type is a copy; for texts the writer rebuilds the image by the image rules.
-  if (sourceType == w.Type() && (kind == TKind::Blob || kind == TKind::Bytes || FixedImageSize(sourceType) > 0)) {
-    w.Copy(source, FixedImageSize(sourceType) > 0 ? FixedImageSize(sourceType) : size);
+  if (sourceType == w.Type() && (kind == TKind::Blob || kind == TKind::Bytes || FixedBaseFieldDataSize(sourceType) > 0)) {
+    w.Copy(source, FixedBaseFieldDataSize(sourceType) > 0 ? FixedBaseFieldDataSize(sourceType) : size);
     return true;
   }
   switch (kind) {

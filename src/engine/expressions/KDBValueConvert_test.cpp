@@ -17,7 +17,7 @@ constexpr int32_t Feb1st2013 = 734900;  // day number
 // The image of a value written as text: numbers in C notation, a date-time as "date,time",
 // a logical as "true"/"false", texts as they are (UTF-8).
 std::string Image(TKDBBaseFieldType type, const std::string& value) {
-  std::string image(static_cast<size_t>(FixedImageSize(type)), '\0');
+  std::string image(static_cast<size_t>(FixedBaseFieldDataSize(type)), '\0');
   switch (type) {
     case bftChar:
     case bftVarchar: return value + '\0';

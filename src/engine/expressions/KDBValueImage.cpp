@@ -15,7 +15,7 @@ int64_t LoadInteger(const void* image, TKDBBaseFieldType type) {
 
 void StoreInteger(void* image, TKDBBaseFieldType type, int64_t value) {
   // Little-endian: the low bytes of the 64-bit value are the narrower image.
-  std::memcpy(image, &value, static_cast<size_t>(FixedImageSize(type)));
+  std::memcpy(image, &value, static_cast<size_t>(FixedBaseFieldDataSize(type)));
 }
 
 long double LoadFloat(const void* image, TKDBBaseFieldType type) {

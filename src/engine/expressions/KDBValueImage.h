@@ -15,7 +15,7 @@
 static_assert(std::endian::native == std::endian::little, "value images are little-endian");
 static_assert(sizeof(TKDBDateTime) == 8);
 
-inline constexpr int32_t KDBExtendedImageSize = 10;
+inline constexpr int32_t KDBExtendedImageSize = KDBExtendedSize;
 inline constexpr int16_t KDBLogicalTrue = -1;  // all bits set
 
 constexpr bool IsIntegerType(TKDBBaseFieldType t) { return t >= bftSignedInt8 && t <= bftUnsignedInt32; }
@@ -23,33 +23,6 @@ constexpr bool IsFloatType(TKDBBaseFieldType t) { return t >= bftSingle && t <= 
 constexpr bool IsAnsiStringType(TKDBBaseFieldType t) { return t == bftChar || t == bftVarchar; }
 constexpr bool IsWideStringType(TKDBBaseFieldType t) { return t == bftWideChar || t == bftWideVarchar; }
 
-// Size of the image of a type with a fixed size; 0 for the texts, byte strings and BLOBs.
-constexpr int32_t FixedImageSize(TKDBBaseFieldType t) {
-  switch (t) {
-    case bftSignedInt8:
-    case bftUnsignedInt8:
-      return 1;
-    case bftSignedInt16:
-    case bftUnsignedInt16:
-    case bftLogical:
-      return 2;
-    case bftSignedInt32:
-    case bftUnsignedInt32:
-    case bftSingle:
-    case bftDate:
-    case bftTime:
-      return 4;
-    case bftSignedInt64:
-    case bftDouble:
-    case bftDateTime:
-    case bftCurrency:
-      return 8;
-    case bftExtended:
-      return KDBExtendedImageSize;
-    default:
-      return 0;
-  }
-}
 
 template <typename T>
 T LoadImage(const void* image) {

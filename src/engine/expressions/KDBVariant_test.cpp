@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectKDBError.h"
+
 #include <cstring>
 
 #include "engine/core/KDBException.h"
 #include "engine/core/KDBMemoryManager.h"
 
 namespace {
-
-template <typename F>
-void ExpectError(F action, int32_t code, const char* message) {
-  try {
-    action();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const EKDBException& e) {
-    EXPECT_EQ(e.NativeError(), code);
-    EXPECT_STREQ(e.what(), message);
-  }
-}
 
 TEST(KDBVariant, AnEmptyTextIsStoredAsNull) {
   TKDBVariant v;
@@ -28,7 +19,7 @@ TEST(KDBVariant, AnEmptyTextIsStoredAsNull) {
   EXPECT_EQ(v.StrLen(), -1);
   EXPECT_EQ(v.AsAnsiString(), "");
   EXPECT_EQ(v.AsWideString(), u"");
-  ExpectError([&] { v.AsInteger(); }, 30016, "Value is Null - Native error: 30016");
+  ExpectKDBError([&] { v.AsInteger(); }, 30016, "Value is Null - Native error: 30016");
 }
 
 TEST(KDBVariant, TheFirstSetterGivesTheTypeAndLaterSettersConvertToIt) {
@@ -39,7 +30,7 @@ TEST(KDBVariant, TheFirstSetterGivesTheTypeAndLaterSettersConvertToIt) {
   EXPECT_EQ(v.DataType(), bftSignedInt32);
   EXPECT_EQ(v.AsInteger(), 12);
   EXPECT_EQ(v.DataSize(), 4);
-  ExpectError([&] { v.SetAsAnsiString("1x"); }, 30051, "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051");
+  ExpectKDBError([&] { v.SetAsAnsiString("1x"); }, 30051, "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051");
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(v.DataType(), bftSignedInt32);
 }
@@ -53,7 +44,7 @@ TEST(KDBVariant, GettersConvertWithoutChangingTheValue) {
   EXPECT_EQ(v.AsWideString(), u"42");
   EXPECT_EQ(v.DataType(), bftVarchar);
   EXPECT_EQ(v.StrLen(), 2);
-  ExpectError([&] { v.AsKDBTime(); }, 30051, "Cannot cast from 'STRING' to 'TIME' - Native error: 30051");
+  ExpectKDBError([&] { v.AsKDBTime(); }, 30051, "Cannot cast from 'STRING' to 'TIME' - Native error: 30051");
   EXPECT_EQ(v.AsAnsiString(), "42");
 }
 
@@ -158,7 +149,7 @@ TEST(KDBVariant, CopyDataToAddress) {
   char buffer[8] = {};
   EXPECT_FALSE(v.CopyDataToAddress(buffer, sizeof buffer));
   v.SetAsAnsiString("abcd");
-  ExpectError([&] { v.CopyDataToAddress(buffer, 4); }, 20056, "Buffer size exceeded - Native error: 20056");
+  ExpectKDBError([&] { v.CopyDataToAddress(buffer, 4); }, 20056, "Buffer size exceeded - Native error: 20056");
   EXPECT_TRUE(v.CopyDataToAddress(buffer, -1));
   EXPECT_STREQ(buffer, "abcd");
   const char empty[1] = {0};
@@ -175,7 +166,7 @@ TEST(KDBVariant, CastAndSetDataType) {
 
   TKDBVariant text;
   text.SetAsAnsiString("x");
-  ExpectError([&] { text.Cast(bftDate); }, 30051, "Cannot cast from 'STRING' to 'DATE' - Native error: 30051");
+  ExpectKDBError([&] { text.Cast(bftDate); }, 30051, "Cannot cast from 'STRING' to 'DATE' - Native error: 30051");
   EXPECT_EQ(text.DataType(), bftVarchar);  // unchanged
   EXPECT_EQ(text.AsAnsiString(), "x");
   text.SetDataType(bftDate);  // the failure becomes NULL of the new type
@@ -244,11 +235,11 @@ TEST(KDBVariant, PlatformVariantsMapToBaseTypesAndBack) {
   TKDBVariant date(bftDate);
   date.SetAsVariant(TVariant::Date(EncodeDate(2013, 2, 1) + 0.5));
   EXPECT_EQ(date.AsVariant(), TVariant::Date(EncodeDate(2013, 2, 1)));  // a typed variant keeps its type
-  ExpectError([&] { date.SetAsVariant(TVariant::Array({})); }, 30113,
+  ExpectKDBError([&] { date.SetAsVariant(TVariant::Array({})); }, 30113,
               "Unsupported Variant Type 8192 - Native error: 30113");
   TKDBVariant bytes;
   bytes.SetData("ab", 2, bftBytes, true);
-  ExpectError([&] { bytes.AsVariant(); }, 30114, "Unsupported Variant Type BYTES - Native error: 30114");
+  ExpectKDBError([&] { bytes.AsVariant(); }, 30114, "Unsupported Variant Type BYTES - Native error: 30114");
 }
 
 }  // namespace
