@@ -1,0 +1,359 @@
+#include "engine/disk/KDBDatabaseFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/KDBException.h"
+#include "engine/disk/KDBDiskHeaders.h"
+#include "engine/disk/KDBLittleEndian.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileOps.h"
+#include "platform/os/OSError.h"
+
+namespace {
+
+constexpr int KDBReopenAttempts = 3;
+constexpr uint32_t KDBReopenPauseMs = 1000;
+
+// The signature search reads windows of this size, each starting this step after the previous
+// one, so that a header split between two windows lies whole in the second.
+constexpr size_t KDBSignatureWindow = 10000;
+constexpr size_t KDBSignatureStep = 9984;
+// Bytes a candidate needs: the signature and the 16-bit header size after it.
+constexpr size_t KDBSignatureProbe = KDBSignatureSize + 2;
+
+TFileAccess OSAccess(TKDBAccessMode accessMode) {
+  switch (accessMode) {
+    case amReadOnly:
+      return faRead;
+    case amReadWrite:
+      return faReadWrite;
+  }
+  throw EKDBException(30366, "Unknown Access mode: '%d'", {static_cast<int>(accessMode)});
+}
+
+TFileShare OSShare(TKDBShareMode shareMode) {
+  switch (shareMode) {
+    case smExclusive:
+      return fsExclusive;
+    case smShareDenyNone:
+      return fsDenyNone;
+    case smShareDenyWrite:
+      return fsDenyWrite;
+  }
+  throw EKDBException(30367, "Unknown Share mode: '%d'", {static_cast<int>(shareMode)});
+}
+
+bool IsHeaderAt(const uint8_t* bytes) {
+  return std::memcmp(bytes, KDBSignature, KDBSignatureSize) == 0 &&
+         KDBGetLE<int16_t>(bytes + KDBSignatureSize) == KDBDBHeaderSize;
+}
+
+}  // namespace
+
+bool KDBIsCriticalFileError(int errorCode) {
+  switch (errorCode) {
+    case EBADF:
+    case EIO:
+    case ENOLCK:
+    case ESTALE:
+    case ENODEV:
+    case ENXIO:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case EREMOTEIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TKDBDatabaseFile::~TKDBDatabaseFile() {
+  try {
+    FHandle.Close();
+  } catch (const EOSError&) {
+    // The descriptor is released either way; a destructor has no one to report to.
+  }
+}
+
+void TKDBDatabaseFile::CheckOpened(const char* operation) const {
+  if (!FIsOpened) throw EKDBException(30376, "Cannot perform this operation (%s) on a closed file", {operation});
+}
+
+void TKDBDatabaseFile::CheckClosed(const char* operation) const {
+  if (FIsOpened) throw EKDBException(30377, "Cannot perform this operation (%s) on a opened file", {operation});
+}
+
+void TKDBDatabaseFile::CreateAndOpenFile(const std::string& fileName) {
+  CheckClosed("CreateFile");
+  if (fileName.find_first_not_of(" \t") == std::string::npos)
+    throw EKDBException(30374, "Cannot create file with blank FileName");
+  FFileName = fileName;
+  try {
+    // A read-only file is made writable first so that it can be replaced. It is emptied by the
+    // exclusive create rather than unlinked: the create refuses a file someone else has open,
+    // where unlinking would silently split it from its users.
+    std::error_code ignored;
+    std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ignored);
+    FHandle = TOSFile::Create(fileName, fsExclusive);
+  } catch (const EOSError& error) {
+    throw EKDBException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
+                        {fileName, error.ErrorCode(), error.ErrorText()});
+  }
+  FAccessMode = amReadWrite;
+  FShareMode = smExclusive;
+  FIsOpened = true;
+  FWasCriticalError = false;
+  FPosition = 0;
+}
+
+void TKDBDatabaseFile::OpenFile(const std::string& fileName, TKDBAccessMode accessMode, TKDBShareMode shareMode) {
+  CheckClosed("OpenFile");
+  const TFileAccess access = OSAccess(accessMode);
+  const TFileShare share = OSShare(shareMode);
+  try {
+    FHandle = TOSFile::Open(fileName, access, share);
+  } catch (const EOSError& error) {
+    throw EKDBException(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
+                        {fileName, error.ErrorCode(), error.ErrorText()});
+  }
+  FFileName = fileName;
+  FAccessMode = accessMode;
+  FShareMode = shareMode;
+  FIsOpened = true;
+  FWasCriticalError = false;
+  FPosition = 0;
+}
+
+void TKDBDatabaseFile::CloseFile() {
+  CheckOpened("CloseFile");
+  FIsOpened = false;
+  try {
+    FHandle.Close();
+  } catch (const EOSError& error) {
+    throw EKDBException(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s",
+                        {FFileName, error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+void TKDBDatabaseFile::DeleteFile() {
+  CheckClosed("DeleteFile");
+  try {
+    OSDeleteFile(FFileName);
+  } catch (const EOSError& error) {
+    throw EKDBException(30362, "Cannot delete file: '%s' Error code: %d. ErrorMessage: %s",
+                        {FFileName, error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+void TKDBDatabaseFile::RenameFile(const std::string& oldName, const std::string& newName) {
+  try {
+    OSRenameFile(oldName, newName);
+  } catch (const EOSError& error) {
+    throw EKDBException(30378, "Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
+                        {oldName, newName, error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+void TKDBDatabaseFile::SetPosition(int64_t position) {
+  CheckOpened("SetPosition");
+  if (position < 0)
+    throw EKDBException(30372, "Cannot Set File Position to %d. FileName='%s'. FilePosition = %d, FileSize = %d",
+                        {position, FFileName, FPosition, SizeForMessage()});
+  FPosition = position;
+}
+
+int64_t TKDBDatabaseFile::GetPosition() {
+  CheckOpened("GetPosition");
+  return FPosition;
+}
+
+template <typename TOperation>
+auto TKDBDatabaseFile::RunWithReopen(TOperation&& operation) -> decltype(operation()) {
+  try {
+    return operation();
+  } catch (const EOSError&) {
+    if (!ReopenDatabaseFile()) throw;
+  }
+  return operation();
+}
+
+void TKDBDatabaseFile::SetSize(int64_t size) {
+  CheckOpened("SetSize");
+  try {
+    RunWithReopen([&] { FHandle.SetSize(size); });
+  } catch (const EOSError& error) {
+    throw EKDBException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
+                        {FFileName, size, error.ErrorCode(), error.ErrorText()});
+  }
+  FPosition = size;
+}
+
+int64_t TKDBDatabaseFile::GetSize() {
+  CheckOpened("GetSize");
+  try {
+    return RunWithReopen([&] { return FHandle.Size(); });
+  } catch (const EOSError& error) {
+    throw EKDBException(30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                        {FFileName, error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+int64_t TKDBDatabaseFile::SizeForMessage() const {
+  try {
+    return FHandle.Size();
+  } catch (const EOSError&) {
+    return -1;
+  }
+}
+
+size_t TKDBDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t position, size_t count) {
+  CheckOpened("ReadBuffer");
+  try {
+    const size_t bytesRead = RunWithReopen([&] { return FHandle.ReadAt(position, buffer, count); });
+    std::memset(static_cast<uint8_t*>(buffer) + bytesRead, 0, count - bytesRead);
+    FPosition = position + static_cast<int64_t>(bytesRead);
+    return bytesRead;
+  } catch (const EOSError& error) {
+    throw EKDBException(
+        errorCode,
+        "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
+        "ErrorCode:%d. ErrorMessage: %s",
+        {FFileName, position, count, FPosition, SizeForMessage(), error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+bool TKDBDatabaseFile::TryReadBuffer(void* buffer, int64_t position, size_t count, size_t& bytesRead) {
+  CheckOpened("ReadBuffer");
+  try {
+    bytesRead = RunWithReopen([&] { return FHandle.ReadAt(position, buffer, count); });
+  } catch (const EOSError&) {
+    bytesRead = 0;
+    return false;
+  }
+  FPosition = position + static_cast<int64_t>(bytesRead);
+  return true;
+}
+
+void TKDBDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t position, size_t count) {
+  CheckOpened("WriteBuffer");
+  try {
+    RunWithReopen([&] { FHandle.WriteAt(position, buffer, count); });
+  } catch (const EOSError& error) {
+    throw EKDBException(
+        errorCode,
+        "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
+        "ErrorCode:%d. ErrorMessage: %s",
+        {FFileName, position, count, FPosition, SizeForMessage(), error.ErrorCode(), error.ErrorText()});
+  }
+  FPosition = position + static_cast<int64_t>(count);
+}
+
+void TKDBDatabaseFile::FlushFileBuffers() {
+  CheckOpened("FlushFileBuffers");
+  try {
+    RunWithReopen([&] { FHandle.Flush(); });
+  } catch (const EOSError& error) {
+    throw EKDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                        {FFileName, error.ErrorCode(), error.ErrorText()});
+  }
+}
+
+bool TKDBDatabaseFile::ByteLockOperation(const std::function<bool()>& operation) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    try {
+      if (operation()) return true;
+    } catch (const EOSError& error) {
+      if (KDBIsCriticalFileError(error.ErrorCode())) FWasCriticalError = true;
+    }
+    // After a critical failure locks report success until a reopen: the next transfer fails,
+    // reopens the file and surfaces the problem there.
+    if (FWasCriticalError) return true;
+    if (attempt == 1 && !ReopenDatabaseFile()) return false;
+  }
+  return false;
+}
+
+bool TKDBDatabaseFile::LockByte(int64_t offset) {
+  CheckOpened("LockByte");
+  return ByteLockOperation([&] { return FHandle.LockByte(offset); });
+}
+
+bool TKDBDatabaseFile::UnlockByte(int64_t offset) {
+  CheckOpened("UnlockByte");
+  return ByteLockOperation([&] { return FHandle.UnlockByte(offset); });
+}
+
+bool TKDBDatabaseFile::IsByteLocked(int64_t offset) {
+  CheckOpened("IsByteLocked");
+  return IsRegionLocked(1, offset);
+}
+
+bool TKDBDatabaseFile::IsRegionLocked(int64_t count, int64_t offset) {
+  CheckOpened("IsRegionLocked");
+  try {
+    return RunWithReopen([&] { return FHandle.IsRegionLocked(offset, count); });
+  } catch (const EOSError&) {
+    // A range that cannot be tested cannot be taken either.
+    return count > 0;
+  }
+}
+
+bool TKDBDatabaseFile::FindSignature(int64_t& offset) {
+  const int64_t keptPosition = GetPosition();
+  std::vector<uint8_t> window(KDBSignatureWindow);
+  size_t bytesRead = 0;
+  bool found = TryReadBuffer(window.data(), 0, KDBDBHeaderSize + KDBSignatureSize, bytesRead) &&
+               bytesRead >= KDBSignatureProbe && IsHeaderAt(window.data());
+  if (found) offset = 0;
+  for (int64_t start = 0; !found; start += KDBSignatureStep) {
+    if (!TryReadBuffer(window.data(), start, KDBSignatureWindow, bytesRead)) break;
+    for (size_t i = 0; !found && i + KDBSignatureProbe <= bytesRead; ++i) {
+      if (IsHeaderAt(window.data() + i)) {
+        offset = start + static_cast<int64_t>(i);
+        found = true;
+      }
+    }
+    if (bytesRead < KDBSignatureWindow) break;
+  }
+  FPosition = keptPosition;
+  return found;
+}
+
+bool TKDBDatabaseFile::HandleIsAlive() const {
+  try {
+    FHandle.Size();
+    return true;
+  } catch (const EOSError&) {
+    return false;
+  }
+}
+
+bool TKDBDatabaseFile::ReopenDatabaseFile() {
+  if (!FIsOpened) return false;
+  if (HandleIsAlive()) return true;
+  for (int attempt = 1; attempt <= KDBReopenAttempts; ++attempt) {
+    try {
+      FHandle.Close();
+    } catch (const EOSError&) {
+      // The dead descriptor is released either way.
+    }
+    try {
+      FHandle = TOSFile::Open(FFileName, OSAccess(FAccessMode), OSShare(FShareMode));
+      FWasCriticalError = false;
+      return true;
+    } catch (const EOSError&) {
+      if (attempt < KDBReopenAttempts) OSSleep(KDBReopenPauseMs);
+    }
+  }
+  return false;
+}

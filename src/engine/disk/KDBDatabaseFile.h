@@ -1,0 +1,96 @@
+#pragma once
+// The operating-system file of a database: every byte of a database file is read, written,
+// sized and byte-range locked through this wrapper.
+//
+// Every operation first checks the open state (30376 on a closed file, 30377 on an open one,
+// naming the operation). A failed positioned transfer, size, flush or lock operation is run once
+// more after ReopenDatabaseFile found or made a live handle; only then is its error raised.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/os/OSFile.h"
+
+enum TKDBAccessMode : uint8_t { amReadOnly = 0, amReadWrite = 1 };
+enum TKDBShareMode : uint8_t { smExclusive = 0, smShareDenyNone = 1, smShareDenyWrite = 2 };
+
+class TKDBDatabaseFile {
+ public:
+  TKDBDatabaseFile() = default;
+  TKDBDatabaseFile(const TKDBDatabaseFile&) = delete;
+  TKDBDatabaseFile& operator=(const TKDBDatabaseFile&) = delete;
+  ~TKDBDatabaseFile();  // closes an open file, ignoring failures
+
+  // Creates the file (an existing one is replaced) and opens it for reading and writing,
+  // exclusively. 30374 for a blank name, 30361 when it cannot be created.
+  void CreateAndOpenFile(const std::string& fileName);
+  // Opens an existing file. 30366 / 30367 for an unknown mode, 30364 when it cannot be opened.
+  void OpenFile(const std::string& fileName, TKDBAccessMode accessMode, TKDBShareMode shareMode);
+  void CloseFile();   // 30365
+  void DeleteFile();  // deletes the (closed) file last named; 30362
+  static void RenameFile(const std::string& oldName, const std::string& newName);  // 30378
+
+  // The file position: where the last transfer ended. Positioned transfers set it.
+  void SetPosition(int64_t position);  // 30372 for a negative position
+  int64_t GetPosition();
+  void SetSize(int64_t size);  // 30370
+  int64_t GetSize();           // 30371
+
+  // Reads count bytes at position and answers how many came: fewer only at the end of the file,
+  // and the rest of the buffer is then zero. Other failures raise errorCode.
+  size_t ReadBuffer(void* buffer, int32_t errorCode, int64_t position, size_t count);
+  // The same read without raising: false when the system reported a failure.
+  bool TryReadBuffer(void* buffer, int64_t position, size_t count, size_t& bytesRead);
+  // Writes count bytes at position; a failure raises errorCode.
+  void WriteBuffer(const void* buffer, int32_t errorCode, int64_t position, size_t count);
+  void FlushFileBuffers();  // 30379
+
+  // One-byte locks without waiting; true on success. A critical failure of the handle (see
+  // KDBIsCriticalFileError) reports success and marks the file until a reopen, so that the next
+  // transfer fails and reopens it.
+  bool LockByte(int64_t offset);
+  bool UnlockByte(int64_t offset);
+  // Whether the byte (any byte of the range) is locked by anyone, this handle included.
+  bool IsByteLocked(int64_t offset);
+  bool IsRegionLocked(int64_t count, int64_t offset);
+
+  // Searches the file for a database header: at 0, else the first offset holding the signature
+  // followed by the header size 76. The file position is kept.
+  bool FindSignature(int64_t& offset);
+
+  // When the handle is dead (its size cannot be read), closes it and opens the file again with
+  // the same name and modes: up to three attempts, one second apart. Answers whether a live
+  // handle exists.
+  bool ReopenDatabaseFile();
+
+  const std::string& FileName() const { return FFileName; }
+  TKDBAccessMode AccessMode() const { return FAccessMode; }
+  TKDBShareMode ShareMode() const { return FShareMode; }
+  bool IsOpened() const { return FIsOpened; }
+  bool WasCriticalError() const { return FWasCriticalError; }
+
+ private:
+  void CheckOpened(const char* operation) const;
+  void CheckClosed(const char* operation) const;
+  // Runs the operation; when it raises an operating-system error and the handle is (again)
+  // live, runs it once more and lets that outcome stand.
+  template <typename TOperation>
+  auto RunWithReopen(TOperation&& operation) -> decltype(operation());
+  bool ByteLockOperation(const std::function<bool()>& operation);
+  bool HandleIsAlive() const;
+  int64_t SizeForMessage() const;
+
+  std::string FFileName;
+  TKDBAccessMode FAccessMode = amReadOnly;
+  TKDBShareMode FShareMode = smExclusive;
+  TOSFile FHandle;
+  bool FIsOpened = false;
+  bool FWasCriticalError = false;
+  int64_t FPosition = 0;
+};
+
+// Whether a failed lock call means the handle itself is broken (I/O error, dead descriptor, lost
+// network file system) rather than a lock held by someone else.
+bool KDBIsCriticalFileError(int errorCode);

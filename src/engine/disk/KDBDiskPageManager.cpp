@@ -1,0 +1,447 @@
+#include "engine/disk/KDBDiskPageManager.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "engine/core/KDBException.h"
+#include "engine/disk/KDBDatabaseFreeSpaceManager.h"
+#include "engine/disk/KDBLittleEndian.h"
+#include "engine/disk/KDBPageHeader.h"
+#include "engine/disk/KDBRetryLock.h"
+#include "platform/os/FileOps.h"
+
+namespace {
+
+constexpr const char* KDBNotOpenedText = "Error - database file is not opened.";
+constexpr const char* KDBInUseText = "Error - database file %s is in use.";
+constexpr const char* KDBInvalidFormatText = "Invalid database format";
+// Read-only sessions take object IDs without writing the counter; a random step keeps two of
+// them from handing out the same numbers.
+constexpr int32_t KDBReadOnlyObjectIDSpread = 9999;
+
+bool HasWritePermission(const std::string& fileName) {
+  struct stat status;
+  return stat(fileName.c_str(), &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+TKDBFileLockGuard::TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKDBDiskPageManager::*lock)(),
+                                     bool (TKDBDiskPageManager::*unlock)(), int32_t errorCode, const char* text)
+    : FPageManager(pageManager), FUnlock(unlock) {
+  if (!pageManager.RetryLockWith(lock)) throw EKDBException(errorCode, text);
+}
+
+TKDBFileLockGuard::~TKDBFileLockGuard() { (FPageManager.*FUnlock)(); }
+
+TKDBDiskPageManager::TKDBDiskPageManager(std::recursive_mutex& cSect)
+    : TKDBPageManager(cSect), FLockTries(KDBLockTries), FLockPauseMs(KDBLockPauseMs) {
+  SetFileOffsets(0, KDBLockedBytesSize);
+}
+
+TKDBDiskPageManager::~TKDBDiskPageManager() = default;
+
+// ---- opening and closing ---------------------------------------------------------------------
+
+void TKDBDiskPageManager::SetFileOffsets(int64_t headerOffset, int64_t lockedBytesSize) {
+  FOffsetToDBHeader = headerOffset;
+  FOffsetToCryptoHeader = headerOffset + KDBDBHeaderSize;
+  FOffsetToLockedBytes = FOffsetToCryptoHeader + KDBCryptoHeaderSize;
+  FOffsetToLastObjectID = FOffsetToLockedBytes + lockedBytesSize;
+  FOffsetToFirstPage = FOffsetToLastObjectID + KDBLastObjectIDSize;
+}
+
+void TKDBDiskPageManager::SetGeometry(uint16_t pageSize) { SetPageGeometry(pageSize, KDBDiskPageHeaderSize); }
+
+void TKDBDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, const TKDBPassword& password,
+                                                uint16_t pageSize, uint16_t pageCountInExtent) {
+  std::lock_guard lock(FCSect);
+  if (GetIsOpened()) throw EKDBException(10461, KDBInUseText, {fileName});
+  if (!password.Password.empty())
+    throw EKDBException(30447, "Cannot create database '%s' - encryption is not available yet", {fileName});
+  if (pageSize <= KDBDiskPageHeaderSize || pageCountInExtent == 0)
+    throw EKDBException(30449, "Invalid page size %d or pages per extent %d", {pageSize, pageCountInExtent});
+  SetGeometry(pageSize);
+  FPassword = password;
+  FDatabaseFile.CreateAndOpenFile(fileName);
+  SetFileOffsets(0, KDBLockedBytesSize);
+  FLockDBHeaderCount = 0;
+  FMultiUser = false;
+  FExclusive = true;
+  FDBHeader = KDBNewDBHeader(pageSize, pageCountInExtent);
+  FCryptoHeader = TKDBCryptoHeader{};
+  FCryptoHeader.CryptoHeaderSize = KDBCryptoHeaderSize;
+  FLockedBytes.LockedByteSize = KDBLockedBytesSize;
+  WriteDBHeader();
+  WriteCryptoHeader();
+  WriteLockedBytes();
+  InitObjectID();
+  FDatabaseFreeSpaceManager = std::make_unique<TKDBDatabaseFreeSpaceManager>(*this);
+}
+
+bool TKDBDiskPageManager::IsReadOnlyFile(const std::string& fileName, bool& multiUser) {
+  if (!HasWritePermission(fileName)) {
+    multiUser = false;
+    return true;
+  }
+  // Whoever cannot open the file for writing in the mode it will use, or cannot write its first
+  // byte back, has it read-only.
+  TKDBDatabaseFile probe;
+  try {
+    probe.OpenFile(fileName, amReadWrite, multiUser ? smShareDenyNone : smExclusive);
+    uint8_t firstByte = 0;
+    if (probe.ReadBuffer(&firstByte, 10464, 0, 1) == 1) probe.WriteBuffer(&firstByte, 10462, 0, 1);
+    probe.CloseFile();
+  } catch (const EKDBException&) {
+    return true;
+  }
+  return false;
+}
+
+void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPassword& password, bool& multiUser,
+                                       bool exclusive, bool& repairNeeded, bool& readOnly) {
+  std::lock_guard lock(FCSect);
+  if (GetIsOpened()) throw EKDBException(10462, KDBInUseText, {fileName});
+  FPassword = password;
+  if (!readOnly && OSFileExists(fileName)) readOnly = IsReadOnlyFile(fileName, multiUser);
+  TKDBAccessMode accessMode = amReadOnly;
+  TKDBShareMode shareMode = smShareDenyNone;
+  if (!readOnly) {
+    accessMode = amReadWrite;
+    if (exclusive) {
+      shareMode = smExclusive;
+      multiUser = false;
+    }
+  }
+  // Single-user access is not enforced by the share mode but by the session slots.
+  FDatabaseFile.OpenFile(fileName, accessMode, shareMode);
+  FLockDBHeaderCount = 0;
+  FMultiUser = multiUser;
+  FExclusive = exclusive;
+  SetFileOffsets(0, KDBLockedBytesSize);
+  ReadFixedAreas(repairNeeded);
+  FDatabaseFreeSpaceManager = std::make_unique<TKDBDatabaseFreeSpaceManager>(*this);
+}
+
+void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
+  {
+    TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 20230,
+                                 TKDBFileLockGuard::DatabaseLockedText);
+    int64_t headerOffset = 0;
+    if (!FDatabaseFile.FindSignature(headerOffset)) headerOffset = 0;
+    FOffsetToDBHeader = headerOffset;
+    ReadDBHeader();
+    repairNeeded = FDBHeader.WriteChangesState != KDBWriteChangesClean || FDBHeader.Version < KDBFirstRepairFreeVersion;
+  }
+  if (!FDBHeader.HasSignature())
+    throw EKDBException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
+                        {FDBHeader.SignatureText(), KDBSignature});
+  if (FDBHeader.Encrypted != 0)
+    throw EKDBException(30448, "Cannot open database '%s' - encryption is not available yet",
+                        {FDatabaseFile.FileName()});
+  if (FDBHeader.PageSize <= KDBDiskPageHeaderSize || FDBHeader.PageCountInExtent == 0)
+    throw EKDBException(20237, KDBInvalidFormatText);
+  SetGeometry(FDBHeader.PageSize);
+  FOffsetToCryptoHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
+  FOffsetToLockedBytes = FOffsetToCryptoHeader + KDBCryptoHeaderSize;
+  ReadCryptoHeader();
+  if (FOffsetToCryptoHeader + FCryptoHeader.CryptoHeaderSize != FOffsetToLockedBytes)
+    throw EKDBException(20237, KDBInvalidFormatText);
+  ReadLockedBytes();
+  FOffsetToLastObjectID = FOffsetToLockedBytes + FLockedBytes.LockedByteSize;
+  FOffsetToFirstPage = FOffsetToLastObjectID + KDBLastObjectIDSize;
+  // Missing pages at the end show when they are read; missing fixed areas make no database.
+  if (FLockedBytes.LockedByteSize < KDBDBHeaderByteOffset + 1 || FDatabaseFile.GetSize() < FOffsetToFirstPage)
+    throw EKDBException(20237, KDBInvalidFormatText);
+}
+
+void TKDBDiskPageManager::CloseDatabase() {
+  std::lock_guard lock(FCSect);
+  CheckNoUncommittedPages();
+  if (GetIsOpened()) FDatabaseFile.CloseFile();
+  FDatabaseFreeSpaceManager.reset();
+  FLockDBHeaderCount = 0;
+  ClearPages();
+}
+
+// ---- fixed areas -----------------------------------------------------------------------------
+
+TKDBFreeSpaceManager& TKDBDiskPageManager::FreeSpace() const {
+  if (!FDatabaseFreeSpaceManager) throw EKDBException(30455, KDBNotOpenedText);
+  return *FDatabaseFreeSpaceManager;
+}
+
+void TKDBDiskPageManager::CheckOpened(int32_t errorCode) const {
+  if (!GetIsOpened()) throw EKDBException(errorCode, KDBNotOpenedText);
+}
+
+void TKDBDiskPageManager::ReadDBHeader() {
+  CheckOpened(10459);
+  TKDBDBHeaderBytes bytes;
+  FDatabaseFile.ReadBuffer(bytes.data(), 10464, FOffsetToDBHeader, bytes.size());
+  FDBHeader = KDBDecodeDBHeader(bytes);
+}
+
+void TKDBDiskPageManager::WriteDBHeader() {
+  CheckOpened(10460);
+  const TKDBDBHeaderBytes bytes = KDBEncodeDBHeader(FDBHeader);
+  FDatabaseFile.WriteBuffer(bytes.data(), 10462, FOffsetToDBHeader, bytes.size());
+}
+
+void TKDBDiskPageManager::ReadCryptoHeader() {
+  CheckOpened(30436);
+  TKDBCryptoHeaderBytes bytes;
+  FDatabaseFile.ReadBuffer(bytes.data(), 30439, FOffsetToCryptoHeader, bytes.size());
+  FCryptoHeader = KDBDecodeCryptoHeader(bytes);
+}
+
+void TKDBDiskPageManager::WriteCryptoHeader() {
+  CheckOpened(30437);
+  const TKDBCryptoHeaderBytes bytes = KDBEncodeCryptoHeader(FCryptoHeader);
+  FDatabaseFile.WriteBuffer(bytes.data(), 30438, FOffsetToCryptoHeader, bytes.size());
+}
+
+void TKDBDiskPageManager::ReadLockedBytes() {
+  CheckOpened(30441);
+  std::array<uint8_t, 2> bytes;
+  FDatabaseFile.ReadBuffer(bytes.data(), 30442, FOffsetToLockedBytes, bytes.size());
+  FLockedBytes.LockedByteSize = KDBGetLE<int16_t>(bytes.data());
+}
+
+void TKDBDiskPageManager::WriteLockedBytes() {
+  CheckOpened(30443);
+  const TKDBLockedBytesBytes bytes = KDBEncodeLockedBytes(FLockedBytes);
+  FDatabaseFile.WriteBuffer(bytes.data(), 30444, FOffsetToLockedBytes, bytes.size());
+}
+
+int32_t TKDBDiskPageManager::GetNextObjectID() {
+  std::lock_guard lock(FCSect);
+  CheckOpened(30399);
+  TKDBFileLockGuard idLock(*this, &TKDBDiskPageManager::LockLastObjectID, &TKDBDiskPageManager::UnlockLastObjectID,
+                           30401, "Cannot get NextObjectID. File area is Locked.");
+  std::array<uint8_t, 4> bytes;
+  FDatabaseFile.ReadBuffer(bytes.data(), 30400, FOffsetToLastObjectID, bytes.size());
+  int32_t objectID = KDBGetLE<int32_t>(bytes.data()) + 1;
+  if (ReadOnly()) {
+    objectID += std::uniform_int_distribution<int32_t>(0, KDBReadOnlyObjectIDSpread)(FRandom);
+  } else {
+    KDBPutLE(bytes.data(), objectID);
+    FDatabaseFile.WriteBuffer(bytes.data(), 30404, FOffsetToLastObjectID, bytes.size());
+  }
+  return objectID;
+}
+
+void TKDBDiskPageManager::InitObjectID() {
+  TKDBFileLockGuard idLock(*this, &TKDBDiskPageManager::LockLastObjectID, &TKDBDiskPageManager::UnlockLastObjectID,
+                           30450, "Cannot init ObjectID. File area is Locked.");
+  if (ReadOnly()) return;
+  const std::array<uint8_t, 4> zero{};
+  FDatabaseFile.WriteBuffer(zero.data(), 30453, FOffsetToLastObjectID, zero.size());
+}
+
+// ---- byte locks ------------------------------------------------------------------------------
+
+bool TKDBDiskPageManager::LockDBHeader() {
+  if (FLockDBHeaderCount > 0 || FDatabaseFile.LockByte(FOffsetToLockedBytes + KDBDBHeaderByteOffset)) {
+    ++FLockDBHeaderCount;
+    return true;
+  }
+  return false;
+}
+
+bool TKDBDiskPageManager::UnlockDBHeader() {
+  if (FLockDBHeaderCount == 0) return false;
+  if (--FLockDBHeaderCount > 0) return true;
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + KDBDBHeaderByteOffset);
+}
+
+bool TKDBDiskPageManager::LockTables() { return FDatabaseFile.LockByte(FOffsetToLockedBytes + KDBTablesByteOffset); }
+
+bool TKDBDiskPageManager::UnlockTables() {
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + KDBTablesByteOffset);
+}
+
+bool TKDBDiskPageManager::LockFreeSpaceManager() {
+  return FDatabaseFile.LockByte(FOffsetToLockedBytes + KDBFSMByteOffset);
+}
+
+bool TKDBDiskPageManager::UnlockFreeSpaceManager() {
+  return FDatabaseFile.UnlockByte(FOffsetToLockedBytes + KDBFSMByteOffset);
+}
+
+bool TKDBDiskPageManager::LockLastObjectID() { return FDatabaseFile.LockByte(FOffsetToLastObjectID); }
+
+bool TKDBDiskPageManager::UnlockLastObjectID() { return FDatabaseFile.UnlockByte(FOffsetToLastObjectID); }
+
+void TKDBDiskPageManager::SetLockRetries(int32_t tries, uint32_t pauseMs) {
+  FLockTries = tries;
+  FLockPauseMs = pauseMs;
+}
+
+bool TKDBDiskPageManager::RetryLockWith(bool (TKDBDiskPageManager::*tryLock)()) {
+  return RetryLock(FLockTries, FLockPauseMs, [this, tryLock] { return (this->*tryLock)(); });
+}
+
+// ---- file size -------------------------------------------------------------------------------
+
+void TKDBDiskPageManager::SetFileSizeForPages(int32_t pageCount) {
+  FDatabaseFile.SetSize(FOffsetToFirstPage + static_cast<int64_t>(pageCount) * GetPageSize());
+}
+
+void TKDBDiskPageManager::ExtendFile(int32_t count) {
+  SetFileSizeForPages(FDBHeader.TotalPageCount + count);
+  FDBHeader.TotalPageCount += count;
+}
+
+void TKDBDiskPageManager::TruncateFile(int32_t count) {
+  if (count < 1 || FDBHeader.TotalPageCount - count < 0) return;
+  FDBHeader.TotalPageCount -= count;
+  SetFileSizeForPages(FDBHeader.TotalPageCount);
+  WriteDBHeader();
+}
+
+void TKDBDiskPageManager::TruncateDatabase() {
+  std::lock_guard lock(FCSect);
+  // Under the header lock and from the header in the file: another process may have allocated
+  // pages at the end since this one last looked.
+  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 30454,
+                               TKDBFileLockGuard::DatabaseLockedText);
+  ReadDBHeader();
+  const int32_t unused = FDBHeader.TotalPageCount - 1 - FDBHeader.LastUsedPageNo;
+  if (unused > 0) TruncateFile(unused);
+}
+
+// ---- direct page access ----------------------------------------------------------------------
+
+int64_t TKDBDiskPageManager::GetPageFileOffset(int32_t pageNo) const {
+  if (pageNo < 0) throw EKDBException(10471, "Invalid PageNo = %d", {pageNo});
+  return FOffsetToFirstPage + static_cast<int64_t>(pageNo) * GetPageSize();
+}
+
+void TKDBDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
+  if (offset < 0 || count < 0 || offset + count > GetPageSize())
+    throw EKDBException(10476, "Error - invalid page offset = %d, page size = %d", {offset, GetPageSize()});
+  FDatabaseFile.ReadBuffer(buffer, 10474, GetPageFileOffset(pageNo) + offset, static_cast<size_t>(count));
+}
+
+void TKDBDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
+  if (offset < 0 || count < 0 || offset + count > GetPageSize())
+    throw EKDBException(10477, "Error - invalid page offset = %d, page size = %d", {offset, GetPageSize()});
+  FDatabaseFile.WriteBuffer(buffer, 10475, GetPageFileOffset(pageNo) + offset, static_cast<size_t>(count));
+}
+
+int32_t TKDBDiskPageManager::InternalReadPageState(int32_t pageNo) {
+  std::array<uint8_t, 4> bytes;
+  FDatabaseFile.ReadBuffer(bytes.data(), 20197, GetPageFileOffset(pageNo) + KDBPageStateOffset, bytes.size());
+  return KDBGetLE<int32_t>(bytes.data());
+}
+
+void TKDBDiskPageManager::InternalWritePageState(int32_t pageNo, int32_t state) {
+  std::array<uint8_t, 4> bytes;
+  KDBPutLE(bytes.data(), state);
+  FDatabaseFile.WriteBuffer(bytes.data(), 20198, GetPageFileOffset(pageNo) + KDBPageStateOffset, bytes.size());
+}
+
+bool TKDBDiskPageManager::LockPageByte(int32_t pageNo, int32_t offset) {
+  return FDatabaseFile.LockByte(GetPageFileOffset(pageNo) + offset);
+}
+
+bool TKDBDiskPageManager::UnlockPageByte(int32_t pageNo, int32_t offset) {
+  return FDatabaseFile.UnlockByte(GetPageFileOffset(pageNo) + offset);
+}
+
+bool TKDBDiskPageManager::IsPageByteLocked(int32_t pageNo, int32_t offset) {
+  return FDatabaseFile.IsByteLocked(GetPageFileOffset(pageNo) + offset);
+}
+
+bool TKDBDiskPageManager::IsPageRegionLocked(int32_t pageNo, int32_t offset, int32_t count) {
+  return FDatabaseFile.IsRegionLocked(count, GetPageFileOffset(pageNo) + offset);
+}
+
+// ---- pages -----------------------------------------------------------------------------------
+
+int32_t TKDBDiskPageManager::GetPageCount() { return FDBHeader.TotalPageCount; }
+
+bool TKDBDiskPageManager::IsPageTableStateValid(int32_t sessionID, const TKDBPage& page) {
+  if (!FMultiUser) return true;
+  int32_t workState = 0;
+  int32_t pageState = 0;
+  return FTablePagesCacheManager.GetWorkTableState(sessionID, workState) && page.GetTableState(sessionID, pageState) &&
+         pageState == workState;
+}
+
+void TKDBDiskPageManager::AssignPageTableState(int32_t sessionID, TKDBPage& page) {
+  int32_t workState = 0;
+  if (FTablePagesCacheManager.GetWorkTableState(sessionID, workState)) page.SetTableState(sessionID, workState);
+}
+
+void TKDBDiskPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
+  std::lock_guard lock(FCSect);
+  FreeSpace().CheckPageNoForSystemPages(pageNo);
+  TKDBPageManager::RemovePage(sessionID, pageNo);
+}
+
+TKDBPage* TKDBDiskPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) {
+  std::lock_guard lock(FCSect);
+  FreeSpace().CheckPageNoForSystemPages(pageNo);
+  return TKDBPageManager::GetPage(sessionID, pageNo, synchronize, pageType);
+}
+
+void TKDBDiskPageManager::ApplyChanges(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  if (!HasSessionChanges(sessionID)) return;
+  CheckCanApplyChanges(sessionID);
+  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 20213,
+                               TKDBFileLockGuard::DatabaseLockedText);
+  ReadDBHeader();
+  FDBHeader.WriteChangesState = KDBWriteChangesWriting;
+  WriteDBHeader();
+  WriteSessionChanges(sessionID);
+  FDBHeader.State = static_cast<int32_t>(static_cast<uint32_t>(FDBHeader.State) + 1);
+  FDBHeader.WriteChangesState = KDBWriteChangesClean;
+  WriteDBHeader();
+}
+
+void TKDBDiskPageManager::SynchronizePage(TKDBPage& page) {
+  if (!FMultiUser) return;
+  std::array<uint8_t, 4> bytes;
+  size_t bytesRead = 0;
+  const bool read = FDatabaseFile.TryReadBuffer(bytes.data(), GetPageFileOffset(page.PageNo()) + KDBPageStateOffset,
+                                                bytes.size(), bytesRead) &&
+                    bytesRead == bytes.size();
+  const int32_t fileState = read ? KDBGetLE<int32_t>(bytes.data()) : KDBPageStateRemoved;
+  if (fileState == KDBPageStateRemoved || fileState == page.State())
+    page.SetState(fileState);
+  else
+    InternalReadPage(page);
+}
+
+void TKDBDiskPageManager::InternalAddPage(TKDBPage& page) {
+  page.SetPageNo(FreeSpace().GetPage(-1));
+  page.AllocPageBuffer();
+}
+
+void TKDBDiskPageManager::InternalRemovePage(int32_t pageNo) {
+  // Readers that still cache the page see the stamp and know it is gone.
+  InternalWritePageState(pageNo, KDBPageStateRemoved);
+  FreeSpace().FreePage(pageNo);
+}
+
+bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
+  if (!page.HasBuffer()) page.AllocPageBuffer();
+  size_t bytesRead = 0;
+  // A page beyond the end of the file is as unreadable as one the system fails to read.
+  if (!FDatabaseFile.TryReadBuffer(page.PageBuffer(), GetPageFileOffset(page.PageNo()), GetPageSize(), bytesRead) ||
+      bytesRead != GetPageSize()) {
+    page.SetState(KDBPageStateRemoved);
+    return false;
+  }
+  page.SetReloaded(true);
+  return true;
+}
+
+void TKDBDiskPageManager::InternalWritePage(TKDBPage& page) {
+  page.SetState(KDBNextPageState(page.State()));
+  FDatabaseFile.WriteBuffer(page.PageBuffer(), 10469, GetPageFileOffset(page.PageNo()), GetPageSize());
+}

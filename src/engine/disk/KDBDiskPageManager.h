@@ -1,0 +1,174 @@
+#pragma once
+// The page manager of a database file: the file's fixed areas, its byte locks, the pages read
+// from and written to the file, and a session's commit written in one step under the header
+// lock.
+//
+// Commit protocol: under the header lock the header is written with WriteChangesState 1, then
+// the removed pages are freed and the dirty pages written, then the header is written again
+// with State one higher and WriteChangesState 2. A file found with 1 was left by a writer that
+// died in the middle of a commit.
+//
+// In multi-user mode every commit advances the State stamp of each page it writes; a cached page
+// is checked against its stamp in the file before use (Synchronize) unless the session already
+// checked it under the current state of the table it works with.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/disk/KDBDatabaseFile.h"
+#include "engine/disk/KDBDiskHeaders.h"
+#include "engine/disk/KDBDiskTablePagesCacheManager.h"
+#include "engine/disk/KDBFreeSpaceManager.h"
+#include "engine/disk/KDBPageManager.h"
+
+inline constexpr uint16_t KDBDefaultPageSize = 4096;
+inline constexpr uint16_t KDBDefaultPageCountInExtent = 8;
+inline constexpr int32_t KDBDefaultMaxConnections = 500;
+
+// The password of a database and the cipher it selects.
+struct TKDBPassword {
+  std::string Password;
+  uint8_t CryptoAlgorithm = 0;
+};
+
+class TKDBDiskPageManager : public TKDBPageManager {
+ public:
+  explicit TKDBDiskPageManager(std::recursive_mutex& cSect);
+  ~TKDBDiskPageManager() override;
+
+  // Creates the file with its fixed areas and no pages, opened exclusively. 10461 when this
+  // manager already has a file open.
+  void CreateAndOpenDatabase(const std::string& fileName, const TKDBPassword& password,
+                             uint16_t pageSize = KDBDefaultPageSize,
+                             uint16_t pageCountInExtent = KDBDefaultPageCountInExtent);
+  // Opens an existing file. ReadOnly, when not set, is decided by the file (then MultiUser may be
+  // switched off); Exclusive switches MultiUser off. RepairNeeded reports a file left in the
+  // middle of a commit or of an old version. On failure the file stays open until CloseDatabase.
+  void OpenDatabase(const std::string& fileName, const TKDBPassword& password, bool& multiUser, bool exclusive,
+                    bool& repairNeeded, bool& readOnly);
+  // Closes the file and forgets its pages; 20097 while a session has uncommitted pages.
+  void CloseDatabase();
+
+  // The fixed areas.
+  void ReadDBHeader();
+  void WriteDBHeader();
+  void ReadCryptoHeader();
+  void WriteCryptoHeader();
+  void ReadLockedBytes();
+  void WriteLockedBytes();
+  TKDBDBHeader& GetDBHeader() { return FDBHeader; }
+  // Takes the next object ID from the counter in the file.
+  int32_t GetNextObjectID();
+  void InitObjectID();
+
+  // One-byte file locks, one attempt each. The header lock nests: only the outermost lock and
+  // unlock touch the file.
+  bool LockDBHeader();
+  bool UnlockDBHeader();
+  bool LockTables();
+  bool UnlockTables();
+  bool LockFreeSpaceManager();
+  bool UnlockFreeSpaceManager();
+  bool LockLastObjectID();
+  bool UnlockLastObjectID();
+  // How long blocking locks are retried (default 4500 tries, 20 ms apart).
+  void SetLockRetries(int32_t tries, uint32_t pauseMs);
+  // Takes a lock through RetryLock with the retries above; false when it was not granted.
+  bool RetryLockWith(bool (TKDBDiskPageManager::*tryLock)());
+
+  // Grows the file by count pages / cuts count pages from its end (and writes the header).
+  void ExtendFile(int32_t count);
+  void TruncateFile(int32_t count);
+  // Cuts every page behind the last used one.
+  void TruncateDatabase();
+
+  int64_t GetPageFileOffset(int32_t pageNo) const;
+  // Direct access to bytes of a page in the file, past the cache.
+  void ReadPageRegion(void* buffer, int32_t pageNo, int32_t count, int32_t offset);
+  void WritePageRegion(const void* buffer, int32_t pageNo, int32_t count, int32_t offset);
+  int32_t InternalReadPageState(int32_t pageNo);
+  void InternalWritePageState(int32_t pageNo, int32_t state);
+  bool LockPageByte(int32_t pageNo, int32_t offset);
+  bool UnlockPageByte(int32_t pageNo, int32_t offset);
+  bool IsPageByteLocked(int32_t pageNo, int32_t offset);
+  bool IsPageRegionLocked(int32_t pageNo, int32_t offset, int32_t count);
+
+  int32_t GetPageCount() override;
+  bool IsPageTableStateValid(int32_t sessionID, const TKDBPage& page) override;
+  void AssignPageTableState(int32_t sessionID, TKDBPage& page) override;
+  void RemovePage(int32_t sessionID, int32_t pageNo) override;
+  TKDBPage* GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) override;
+  void ApplyChanges(int32_t sessionID) override;
+  void SynchronizePage(TKDBPage& page) override;
+  // Page transfers of the file, also used by the free-space manager for its own pages.
+  bool InternalReadPage(TKDBPage& page) override;
+  void InternalWritePage(TKDBPage& page) override;
+
+  const TKDBPassword& GetPassword() const { return FPassword; }
+  bool GetEncrypted() const { return FDBHeader.Encrypted != 0; }
+  bool GetIsOpened() const { return FDatabaseFile.IsOpened(); }
+  bool MultiUser() const { return FMultiUser; }
+  bool Exclusive() const { return FExclusive; }
+  bool ReadOnly() const { return FDatabaseFile.AccessMode() == amReadOnly; }
+  TKDBDatabaseFile& DatabaseFile() { return FDatabaseFile; }
+  TKDBFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
+  TKDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
+  int64_t OffsetToDBHeader() const { return FOffsetToDBHeader; }
+  int64_t OffsetToLockedBytes() const { return FOffsetToLockedBytes; }
+  int64_t OffsetToLastObjectID() const { return FOffsetToLastObjectID; }
+  int64_t OffsetToFirstPage() const { return FOffsetToFirstPage; }
+
+ protected:
+  void InternalAddPage(TKDBPage& page) override;
+  void InternalRemovePage(int32_t pageNo) override;
+
+ private:
+  void SetFileOffsets(int64_t headerOffset, int64_t lockedBytesSize);
+  void SetGeometry(uint16_t pageSize);
+  // Whether the existing file can only be read; a file without write permission also switches
+  // multi-user mode off.
+  bool IsReadOnlyFile(const std::string& fileName, bool& multiUser);
+  void ReadFixedAreas(bool& repairNeeded);
+  void CheckOpened(int32_t errorCode) const;
+  // The allocator of the open file; 30455 when no file is open.
+  TKDBFreeSpaceManager& FreeSpace() const;
+  void SetFileSizeForPages(int32_t pageCount);
+
+  std::unique_ptr<TKDBFreeSpaceManager> FDatabaseFreeSpaceManager;
+  TKDBDatabaseFile FDatabaseFile;
+  TKDBDBHeader FDBHeader;
+  TKDBCryptoHeader FCryptoHeader;
+  TKDBPassword FPassword;
+  TKDBLockedBytes FLockedBytes;
+  int32_t FLockDBHeaderCount = 0;
+  bool FExclusive = false;
+  bool FMultiUser = false;
+  TKDBDiskTablePagesCacheManager FTablePagesCacheManager;
+  int32_t FLockTries;
+  uint32_t FLockPauseMs;
+
+  int64_t FOffsetToDBHeader = 0;
+  int64_t FOffsetToCryptoHeader = 0;
+  int64_t FOffsetToLockedBytes = 0;
+  int64_t FOffsetToLastObjectID = 0;
+  int64_t FOffsetToFirstPage = 0;
+};
+
+// Holds one of the manager's byte locks, taken through RetryLock; raises errorCode with text
+// when it is not granted, releases it on destruction.
+class TKDBFileLockGuard {
+ public:
+  TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKDBDiskPageManager::*lock)(),
+                    bool (TKDBDiskPageManager::*unlock)(), int32_t errorCode, const char* text);
+  TKDBFileLockGuard(const TKDBFileLockGuard&) = delete;
+  TKDBFileLockGuard& operator=(const TKDBFileLockGuard&) = delete;
+  ~TKDBFileLockGuard();
+
+  // The header lock with "Database is locked".
+  static constexpr const char* DatabaseLockedText = "Database is locked";
+
+ private:
+  TKDBDiskPageManager& FPageManager;
+  bool (TKDBDiskPageManager::*FUnlock)();
+};

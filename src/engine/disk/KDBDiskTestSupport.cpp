@@ -1,0 +1,37 @@
+#include "engine/disk/KDBDiskTestSupport.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+TDiskTestFolder::TDiskTestFolder() {
+  std::string pattern = "/tmp/kdb_disk_test_XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a test folder");
+  FPath = pattern;
+}
+
+TDiskTestFolder::~TDiskTestFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FPath, ignored);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PatchFileBytes(const std::string& path, int64_t offset, const std::vector<uint8_t>& bytes) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(offset);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int64_t FileSizeOf(const std::string& path) { return static_cast<int64_t>(std::filesystem::file_size(path)); }

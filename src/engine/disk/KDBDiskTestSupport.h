@@ -1,0 +1,45 @@
+#pragma once
+// Test helpers of the disk engine: a scratch folder and raw access to the bytes of a file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/KDBException.h"
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TDiskTestFolder {
+ public:
+  TDiskTestFolder();
+  ~TDiskTestFolder();
+  TDiskTestFolder(const TDiskTestFolder&) = delete;
+  TDiskTestFolder& operator=(const TDiskTestFolder&) = delete;
+
+  std::string File(const std::string& name) const { return FPath + "/" + name; }
+
+ private:
+  std::string FPath;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Overwrites bytes of an existing file in place.
+void PatchFileBytes(const std::string& path, int64_t offset, const std::vector<uint8_t>& bytes);
+int64_t FileSizeOf(const std::string& path);
+
+// The native error code and message of the EKDBException the call raises; code 0 when it
+// raises none.
+struct TKDBRaised {
+  int32_t Code = 0;
+  std::string Message;
+};
+
+template <typename TCall>
+TKDBRaised KDBRaisedBy(TCall&& call) {
+  try {
+    call();
+  } catch (const EKDBException& error) {
+    return {error.NativeError(), error.what()};
+  }
+  return {};
+}

@@ -1,0 +1,254 @@
+#include "engine/disk/KDBPageManager.h"
+
+#include <algorithm>
+
+#include "engine/core/KDBException.h"
+#include "engine/core/KDBMemoryManager.h"
+
+namespace {
+
+// A new page starts from a random stamp below this, so that stamps of pages reused after a
+// removal are unlikely to repeat the stamp a reader still caches.
+constexpr int32_t KDBNewPageStateLimit = 0x3FFFFFFF;
+constexpr int64_t KDBCacheBytesPerPage = 65536;
+
+int32_t InitialCacheCapacity() {
+  const int64_t pages = KDBMemoryManager().GetFreeMemorySize() / KDBCacheBytesPerPage;
+  return static_cast<int32_t>(std::clamp<int64_t>(pages, 1, KDBMaxCacheCapacity));
+}
+
+}  // namespace
+
+TKDBPageManager::TKDBPageManager(std::recursive_mutex& cSect)
+    : FCSect(cSect), FRandom(std::random_device{}()), FCacheCapacity(InitialCacheCapacity()) {}
+
+TKDBPageManager::~TKDBPageManager() = default;
+
+void TKDBPageManager::SetPageGeometry(uint16_t pageSize, uint16_t pageHeaderSize) {
+  FPageSize = pageSize;
+  FPageHeaderSize = pageHeaderSize;
+  FPageDataSize = static_cast<uint16_t>(pageSize - pageHeaderSize);
+}
+
+bool TKDBPageManager::IsPageTableStateValid(int32_t, const TKDBPage&) { return false; }
+
+void TKDBPageManager::AssignPageTableState(int32_t, TKDBPage&) {}
+
+void TKDBPageManager::SynchronizePage(TKDBPage&) {}
+
+const TKDBSessionPageInfo* TKDBPageManager::FindSessionPageInfo(int32_t sessionID) const {
+  const auto found = FSessions.find(sessionID);
+  return found == FSessions.end() ? nullptr : &found->second;
+}
+
+TKDBSessionPageInfo& TKDBPageManager::SessionPageInfo(int32_t sessionID) {
+  TKDBSessionPageInfo& info = FSessions[sessionID];
+  info.SessionID = sessionID;
+  return info;
+}
+
+bool TKDBPageManager::HasSessionChanges(int32_t sessionID) const {
+  std::lock_guard lock(FCSect);
+  const TKDBSessionPageInfo* info = FindSessionPageInfo(sessionID);
+  return info && (!info->DirtyPages.Empty() || !info->AddedPageNumbers.empty() || !info->RemovedPageNumbers.empty());
+}
+
+void TKDBPageManager::CheckNoUncommittedPages() const {
+  std::lock_guard lock(FCSect);
+  for (const auto& [sessionID, info] : FSessions)
+    if (!info.DirtyPages.Empty()) throw EKDBException(20097, "Cannot free non-commited pages");
+}
+
+void TKDBPageManager::ClearPages() {
+  std::lock_guard lock(FCSect);
+  FSessions.clear();
+  FSharedPages.Clear();
+  FDetachedPages.clear();
+}
+
+TKDBPage* TKDBPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
+  std::lock_guard lock(FCSect);
+  TKDBSessionPageInfo& info = SessionPageInfo(sessionID);
+  auto page = std::make_unique<TKDBPage>(this, -1);
+  InternalAddPage(*page);
+  if (page->PageNo() == -1) throw EKDBException(20064, "Invalid page number");
+  page->FUseCount = 1;
+  page->FSessionID = sessionID;
+  page->FIsDirty = true;
+  page->FReloaded = false;
+  page->SetPageType(pageType);
+  page->SetState(std::uniform_int_distribution<int32_t>(0, KDBNewPageStateLimit - 1)(FRandom));
+  DropSharedPage(page->PageNo());
+  info.AddedPageNumbers.push_back(page->PageNo());
+  page->FParentList = &info.DirtyPages;
+  return info.DirtyPages.Insert(std::move(page));
+}
+
+void TKDBPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
+  std::lock_guard lock(FCSect);
+  std::vector<int32_t>& removed = SessionPageInfo(sessionID).RemovedPageNumbers;
+  // A page freed twice would fail in the middle of the commit; the second request is void.
+  if (std::find(removed.begin(), removed.end(), pageNo) == removed.end()) removed.push_back(pageNo);
+}
+
+TKDBPage* TKDBPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) {
+  std::lock_guard lock(FCSect);
+  if (sessionID == KDBInvalidSessionID) throw EKDBException(20186, "Invalid Session ID");
+  TKDBSessionPageInfo& info = SessionPageInfo(sessionID);
+  TKDBPage* page = info.DirtyPages.Find(pageNo);
+  if (!page) {
+    page = FSharedPages.Find(pageNo);
+    if (!page) {
+      page = ReadSharedPage(sessionID, pageNo, pageType);
+    } else if (synchronize && !IsPageTableStateValid(sessionID, *page)) {
+      SynchronizePage(*page);
+      AssignPageTableState(sessionID, *page);
+    }
+  }
+  if (page->FUseCount > 0 && page->FSessionID != sessionID) throw EKDBException(20090, "Page is used by other session");
+  page->FSessionID = sessionID;
+  ++page->FUseCount;
+  return page;
+}
+
+TKDBPage* TKDBPageManager::ReadSharedPage(int32_t sessionID, int32_t pageNo, uint16_t pageType) {
+  auto created = std::make_unique<TKDBPage>(this, pageNo);
+  created->FSessionID = sessionID;
+  created->FParentList = &FSharedPages;
+  TKDBPage* page = FSharedPages.Insert(std::move(created));
+  // A page that could not be read, or is not what the caller expects, does not stay cached: a
+  // later request must go to the file again instead of finding a blank or foreign page.
+  try {
+    if (!InternalReadPage(*page))
+      throw EKDBException(20299, "Error reading database file page. Page No: %d, type %d", {pageNo, pageType});
+    if (pageType != KDBAnyPageType && pageType != page->PageType())
+      throw EKDBException(20153, "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
+                          {pageType, page->PageType()});
+  } catch (...) {
+    FSharedPages.Delete(pageNo);
+    throw;
+  }
+  AssignPageTableState(sessionID, *page);
+  return page;
+}
+
+void TKDBPageManager::PutPage(TKDBPage* page) {
+  std::lock_guard lock(FCSect);
+  if (--page->FUseCount > 0) return;
+  page->FReloaded = false;
+  if (page->FParentList == nullptr) {
+    FreeDetachedPage(page);
+    return;
+  }
+  if (page->FParentList != &FSharedPages) return;
+  if (page->FIsDirty) {
+    TKDBSessionPageInfo& info = SessionPageInfo(page->FSessionID);
+    std::unique_ptr<TKDBPage> owned = FSharedPages.Delete(page->PageNo());
+    owned->FParentList = &info.DirtyPages;
+    info.DirtyPages.Insert(std::move(owned));
+    return;
+  }
+  FSharedPages.UpdateLRU(*page);
+  TrimSharedPages();
+}
+
+void TKDBPageManager::TrimSharedPages() {
+  while (FSharedPages.ItemCount() > FCacheCapacity) {
+    // Pages in use are never freed, so the cache may stay above its capacity for a while.
+    const TKDBPage* oldest = FSharedPages.OldestUnused();
+    if (!oldest) return;
+    FSharedPages.Delete(oldest->PageNo());
+  }
+}
+
+void TKDBPageManager::DropSharedPage(int32_t pageNo) {
+  TKDBPage* cached = FSharedPages.Find(pageNo);
+  if (!cached) return;
+  std::unique_ptr<TKDBPage> owned = FSharedPages.Delete(pageNo);
+  if (owned->FUseCount == 0) return;
+  owned->FParentList = nullptr;
+  FDetachedPages.push_back(std::move(owned));
+}
+
+void TKDBPageManager::FreeDetachedPage(TKDBPage* page) {
+  std::erase_if(FDetachedPages, [page](const std::unique_ptr<TKDBPage>& detached) { return detached.get() == page; });
+}
+
+void TKDBPageManager::CheckSharedPagesReleased(int32_t sessionID) const {
+  for (const TKDBPageElement& element : FSharedPages.Items())
+    if (element.Page->FSessionID == sessionID && element.Page->FUseCount > 0)
+      throw EKDBException(20152, "Some session pages not released");
+}
+
+void TKDBPageManager::CheckDirtyPagesWritable(const TKDBSessionPageInfo& info) const {
+  for (const TKDBPageElement& element : info.DirtyPages.Items()) {
+    if (!element.Page->FIsDirty) throw EKDBException(20085, "Invalid page");
+    if (element.Page->FUseCount > 0) throw EKDBException(20086, "Cannot write used page");
+  }
+}
+
+void TKDBPageManager::ApplyChanges(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  CheckCanApplyChanges(sessionID);
+  WriteSessionChanges(sessionID);
+}
+
+void TKDBPageManager::CheckCanApplyChanges(int32_t sessionID) const {
+  std::lock_guard lock(FCSect);
+  CheckSharedPagesReleased(sessionID);
+  if (const TKDBSessionPageInfo* info = FindSessionPageInfo(sessionID)) CheckDirtyPagesWritable(*info);
+}
+
+void TKDBPageManager::WriteSessionChanges(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  const auto found = FSessions.find(sessionID);
+  if (found == FSessions.end()) return;
+  TKDBSessionPageInfo& info = found->second;
+  ApplyRemovedPages(info);
+  info.AddedPageNumbers.clear();
+  WriteDirtyPages(info);
+}
+
+void TKDBPageManager::ApplyRemovedPages(TKDBSessionPageInfo& info) {
+  // In the order the removals were asked for; each one leaves the lists before the next.
+  while (!info.RemovedPageNumbers.empty()) {
+    const int32_t pageNo = info.RemovedPageNumbers.front();
+    InternalRemovePage(pageNo);
+    info.RemovedPageNumbers.erase(info.RemovedPageNumbers.begin());
+    if (info.DirtyPages.Find(pageNo)) info.DirtyPages.Delete(pageNo);
+    DropSharedPage(pageNo);
+  }
+}
+
+void TKDBPageManager::WriteDirtyPages(TKDBSessionPageInfo& info) {
+  // Pages leave the dirty list one by one as they are written, so that a failed write leaves
+  // exactly the unwritten pages dirty.
+  while (!info.DirtyPages.Empty()) {
+    TKDBPage* page = info.DirtyPages.Items().front().Page.get();
+    InternalWritePage(*page);
+    page->FIsDirty = false;
+    std::unique_ptr<TKDBPage> owned = info.DirtyPages.Delete(page->PageNo());
+    DropSharedPage(owned->PageNo());
+    if (FSharedPages.ItemCount() < FCacheCapacity) {
+      owned->FParentList = &FSharedPages;
+      FSharedPages.Insert(std::move(owned));
+    }
+  }
+}
+
+void TKDBPageManager::CancelChanges(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  const auto found = FSessions.find(sessionID);
+  if (found == FSessions.end()) return;
+  TKDBSessionPageInfo& info = found->second;
+  for (const TKDBPageElement& element : info.DirtyPages.Items()) {
+    if (!element.Page->FIsDirty) throw EKDBException(20087, "Invalid index page");
+    if (element.Page->FUseCount > 0) throw EKDBException(20088, "Cannot remove used page");
+  }
+  info.DirtyPages.Clear();
+  info.RemovedPageNumbers.clear();
+  while (!info.AddedPageNumbers.empty()) {
+    InternalRemovePage(info.AddedPageNumbers.front());
+    info.AddedPageNumbers.erase(info.AddedPageNumbers.begin());
+  }
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The file-independent page manager: a shared cache of clean pages, private dirty pages per
+// session, and commit and rollback of a session's changed, added and removed pages.
+//
+// Pages are taken with GetPage or AddPage and given back with PutPage, always in pairs (see
+// TKDBPageGuard). A session that changed a page's data sets IsDirty before giving it back; the
+// page then leaves the shared cache for the session's dirty list, where only that session sees
+// it until it commits (ApplyChanges) or rolls back (CancelChanges).
+//
+// Every operation runs under the owner's re-entrant critical section.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "engine/disk/KDBPage.h"
+#include "engine/disk/KDBSortedPageList.h"
+
+// Session IDs: a connected session's slot (0, 1, ...); the system session that works on the
+// database's own files; no session.
+inline constexpr int32_t KDBSystemSessionID = -2;
+inline constexpr int32_t KDBInvalidSessionID = -1;
+// The shared cache never holds more unused pages than this.
+inline constexpr int32_t KDBMaxCacheCapacity = 1000;
+
+struct TKDBSessionPageInfo {
+  int32_t SessionID = KDBInvalidSessionID;
+  TKDBSortedPageList DirtyPages;
+  std::vector<int32_t> AddedPageNumbers;
+  std::vector<int32_t> RemovedPageNumbers;
+};
+
+class TKDBPageManager {
+ public:
+  explicit TKDBPageManager(std::recursive_mutex& cSect);
+  TKDBPageManager(const TKDBPageManager&) = delete;
+  TKDBPageManager& operator=(const TKDBPageManager&) = delete;
+  virtual ~TKDBPageManager();
+
+  uint16_t GetPageSize() const { return FPageSize; }
+  uint16_t GetPageHeaderSize() const { return FPageHeaderSize; }
+  uint16_t GetPageDataSize() const { return FPageDataSize; }
+
+  virtual int32_t GetPageCount() = 0;
+  // Whether a cached page may be used by the session without checking it against its source.
+  virtual bool IsPageTableStateValid(int32_t sessionID, const TKDBPage& page);
+  virtual void AssignPageTableState(int32_t sessionID, TKDBPage& page);
+  // Marks the page to be freed when the session commits.
+  virtual void RemovePage(int32_t sessionID, int32_t pageNo);
+  // The page for the session: its own dirty copy, else the shared one (checked against the file
+  // first when synchronize is set), else read. 20186 for session -1, 20299 when it cannot be
+  // read, 20153 when its type is not pageType (unless 255), 20090 while another session uses it.
+  virtual TKDBPage* GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType);
+  // Commits the session: frees its removed pages and writes its dirty pages.
+  virtual void ApplyChanges(int32_t sessionID);
+  // Checks a cached page against its source and refreshes it; nothing to do by default.
+  virtual void SynchronizePage(TKDBPage& page);
+
+  // A new page of the given type for the session, dirty, with one use; 20064 when no page
+  // number could be assigned.
+  TKDBPage* AddPage(int32_t sessionID, uint16_t pageType);
+  // Gives one use of the page back.
+  void PutPage(TKDBPage* page);
+  // Rolls the session back: drops its dirty pages and frees the pages it added.
+  void CancelChanges(int32_t sessionID);
+
+  // Whether the session has added, removed or changed pages not yet committed.
+  bool HasSessionChanges(int32_t sessionID) const;
+  // 20097 while any session has uncommitted pages.
+  void CheckNoUncommittedPages() const;
+
+  int32_t CacheCapacity() const { return FCacheCapacity; }
+  void SetCacheCapacity(int32_t capacity) { FCacheCapacity = capacity; }
+  const TKDBSortedPageList& SharedPages() const { return FSharedPages; }
+  std::recursive_mutex& CriticalSection() const { return FCSect; }
+
+ protected:
+  // Gives the page a number and a fresh buffer.
+  virtual void InternalAddPage(TKDBPage& page) = 0;
+  // Frees a page number for good.
+  virtual void InternalRemovePage(int32_t pageNo) = 0;
+  // Reads the page's contents; false when they cannot be read.
+  virtual bool InternalReadPage(TKDBPage& page) = 0;
+  virtual void InternalWritePage(TKDBPage& page) = 0;
+
+  // The two halves of ApplyChanges: everything that can refuse a commit is checked before the
+  // first change reaches the file (20152 pages not given back, 20085 / 20086 for a dirty page
+  // that is clean or in use); then the removed pages are freed and the dirty pages written.
+  void CheckCanApplyChanges(int32_t sessionID) const;
+  void WriteSessionChanges(int32_t sessionID);
+  // Releases every cached and dirty page (after the file is gone).
+  void ClearPages();
+  void SetPageGeometry(uint16_t pageSize, uint16_t pageHeaderSize);
+  const TKDBSessionPageInfo* FindSessionPageInfo(int32_t sessionID) const;
+
+  std::recursive_mutex& FCSect;
+  std::mt19937 FRandom;
+
+ private:
+  TKDBSessionPageInfo& SessionPageInfo(int32_t sessionID);
+  TKDBPage* ReadSharedPage(int32_t sessionID, int32_t pageNo, uint16_t pageType);
+  // Takes a cached copy of the page out of the shared list: freed when unused, else kept aside
+  // until its last user gives it back.
+  void DropSharedPage(int32_t pageNo);
+  void FreeDetachedPage(TKDBPage* page);
+  void TrimSharedPages();
+  void CheckSharedPagesReleased(int32_t sessionID) const;
+  void CheckDirtyPagesWritable(const TKDBSessionPageInfo& info) const;
+  void ApplyRemovedPages(TKDBSessionPageInfo& info);
+  void WriteDirtyPages(TKDBSessionPageInfo& info);
+
+  int32_t FCacheCapacity;
+  TKDBSortedPageList FSharedPages;
+  std::vector<std::unique_ptr<TKDBPage>> FDetachedPages;
+  std::map<int32_t, TKDBSessionPageInfo> FSessions;
+  uint16_t FPageSize = 0;
+  uint16_t FPageHeaderSize = 0;
+  uint16_t FPageDataSize = 0;
+};
