@@ -7,7 +7,7 @@
 
 #include "engine/core/KDBException.h"
 #include "engine/disk/KDBDiskHeaders.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OSError.h"

@@ -6,7 +6,7 @@
 
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBDiskTestSupport.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/KDBVersion.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 
 bool TKDBDBHeader::HasSignature() const { return std::memcmp(Signature.data(), KDBSignature, KDBSignatureSize) == 0; }
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/KDBException.h"
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBPageHeader.h"
 #include "engine/disk/KDBRetryLock.h"
 #include "platform/os/FileOps.h"

@@ -7,7 +7,7 @@
 
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/disk/KDBDiskTestSupport.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBPageGuard.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/KDBException.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBPageManager.h"
 
 namespace {

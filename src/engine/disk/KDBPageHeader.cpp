@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/KDBException.h"
-#include "engine/disk/KDBLittleEndian.h"
+#include "engine/core/KDBLittleEndian.h"
 
 void KDBEncodePageHeader(const TKDBDiskPageHeader& header, uint8_t* page) {
   std::copy(header.Signature.begin(), header.Signature.end(), page);

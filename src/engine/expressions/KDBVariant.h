@@ -25,7 +25,7 @@
 #include "engine/expressions/KDBIsoDates.h"
 #include "engine/expressions/KDBValueCompare.h"
 #include "engine/expressions/KDBValueConvert.h"
-#include "engine/expressions/KDBValueStream.h"
+#include "engine/streams/KDBStream.h"
 #include "platform/data/Variant.h"
 
 class TKDBVariant {

@@ -7,36 +7,32 @@
 
 #include "engine/core/KDBException.h"
 #include "engine/expressions/KDBVariant.h"
+#include "engine/streams/KDBMemoryStream.h"
 
 namespace {
 
 // A stream over a byte vector that takes at most Capacity bytes in all.
-class TVectorStream : public TKDBStream {
+// A memory stream that refuses to grow past a capacity, to provoke short writes.
+class TVectorStream : public TKDBMemoryStream {
  public:
-  explicit TVectorStream(size_t capacity = SIZE_MAX) : FCapacity(capacity) {}
-  explicit TVectorStream(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)), FCapacity(FBytes.size()) {}
+  explicit TVectorStream(int64_t capacity = INT64_MAX) : FCapacity(capacity) {}
+  explicit TVectorStream(const std::vector<uint8_t>& bytes) : FCapacity(static_cast<int64_t>(bytes.size())) {
+    TKDBMemoryStream::Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    Rewind();
+  }
 
-  int32_t Read(void* buffer, int32_t count) override {
-    const size_t n = std::min(static_cast<size_t>(count), FBytes.size() - FPosition);
-    if (n > 0) std::memcpy(buffer, FBytes.data() + FPosition, n);
-    FPosition += n;
-    return static_cast<int32_t>(n);
-  }
   int32_t Write(const void* buffer, int32_t count) override {
-    const size_t n = std::min(static_cast<size_t>(count), FCapacity - FBytes.size());
-    FBytes.insert(FBytes.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
-    FPosition = FBytes.size();
-    return static_cast<int32_t>(n);
+    const int64_t room = FCapacity - GetSize();
+    return TKDBMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, std::max<int64_t>(room, 0))));
   }
-  int64_t Position() const override { return static_cast<int64_t>(FPosition); }
-  int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
-  void Rewind() { FPosition = 0; }
-  const std::vector<uint8_t>& Bytes() const { return FBytes; }
+  void Rewind() { SetPosition(0); }
+  std::vector<uint8_t> Bytes() const {
+    const auto* data = static_cast<const uint8_t*>(Memory());
+    return std::vector<uint8_t>(data, data + GetSize());
+  }
 
  private:
-  std::vector<uint8_t> FBytes;
-  size_t FCapacity;
-  size_t FPosition = 0;
+  int64_t FCapacity;
 };
 
 TEST(KDBVariantStream, TheStoredFormFieldByField) {

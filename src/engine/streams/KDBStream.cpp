@@ -1,0 +1,110 @@
+#include "engine/streams/KDBStream.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/KDBException.h"
+#include "engine/streams/KDBFileStream.h"
+
+namespace {
+
+constexpr const char* ReadErrorText =
+    "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
+constexpr const char* WriteErrorText =
+    "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d";
+
+}  // namespace
+
+void TKDBStream::Lock() { FCSect.lock(); }
+
+void TKDBStream::Unlock() { FCSect.unlock(); }
+
+// Asking for the position moves nothing, so it is a question a const stream can answer.
+int64_t TKDBStream::Position() const { return const_cast<TKDBStream*>(this)->Seek(0, soCurrent); }
+
+void TKDBStream::ReadBuffer(void* buffer, int32_t count) {
+  if (count > 0 && Read(buffer, count) != count) throw EKDBStreamError("Stream read error");
+}
+
+void TKDBStream::WriteBuffer(const void* buffer, int32_t count) {
+  if (count > 0 && Write(buffer, count) != count) throw EKDBStreamError("Stream write error");
+}
+
+int64_t TKDBStream::CopyFrom(TKDBStream& source, int64_t count) {
+  if (count < 0) return 0;
+  if (count == 0) {
+    source.Seek(0, soBeginning);
+    count = source.GetSize();
+  }
+  if (FBlockSize <= 0) throw EKDBStreamError("Stream block size = 0 is not allowed");
+  CopyChunks(source, *this, count, TCopyKind::Copy);
+  DoProgress(100);
+  return count;
+}
+
+void TKDBStream::SaveToStream(TKDBStream& stream) {
+  if (FBlockSize <= 0) throw EKDBException(10418, "Stream block size = 0 is not allowed");
+  const int64_t ownPosition = Position();
+  const int64_t otherPosition = stream.Position();
+  Seek(0, soBeginning);
+  CopyChunks(*this, stream, GetSize(), TCopyKind::Save);
+  Seek(ownPosition, soBeginning);
+  stream.Seek(otherPosition, soBeginning);
+  DoProgress(100);
+}
+
+void TKDBStream::LoadFromStreamWithPosition(TKDBStream& stream, int64_t streamSize, int64_t position) {
+  if (FBlockSize <= 0) throw EKDBException(10419, "Stream block size = 0 is not allowed");
+  const int64_t ownPosition = Position();
+  const int64_t otherPosition = stream.Position();
+  SetSize(0);
+  Seek(0, soBeginning);
+  stream.Seek(position, soBeginning);
+  CopyChunks(stream, *this, streamSize, TCopyKind::Load);
+  Seek(ownPosition, soBeginning);
+  stream.Seek(otherPosition, soBeginning);
+  DoProgress(100);
+}
+
+void TKDBStream::LoadFromFile(const std::string& fileName) {
+  TKDBFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TKDBStream::SaveToFile(const std::string& fileName) {
+  TKDBFileStream file(fileName, fmCreate);
+  SaveToStream(file);
+}
+
+// Copies count bytes from source's position to target's position in chunks of FBlockSize,
+// reporting progress after every chunk: the share of the bytes done, or for loading the share
+// of the source read so far.
+void TKDBStream::CopyChunks(TKDBStream& source, TKDBStream& target, int64_t count, TCopyKind kind) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::clamp<int64_t>(count, 0, FBlockSize)));
+  DoProgress(0);
+  for (int64_t done = 0; done < count;) {
+    const auto size = static_cast<int32_t>(std::min<int64_t>(FBlockSize, count - done));
+    const int64_t readPosition = source.Position();
+    const int32_t bytesRead = source.Read(chunk.data(), size);
+    if (bytesRead != size) {
+      if (kind == TCopyKind::Copy) throw EKDBStreamError("Stream read error");
+      throw EKDBException(kind == TCopyKind::Save ? 10146 : 10148, ReadErrorText,
+                          {readPosition, source.GetSize(), FBlockSize, bytesRead});
+    }
+    const int64_t writePosition = target.Position();
+    const int32_t bytesWritten = target.Write(chunk.data(), size);
+    if (bytesWritten != size) {
+      if (kind == TCopyKind::Copy) throw EKDBStreamError("Stream write error");
+      throw EKDBException(kind == TCopyKind::Save ? 10147 : 10149, WriteErrorText,
+                          {writePosition, target.GetSize(), FBlockSize, bytesWritten});
+    }
+    done += size;
+    DoProgress(kind == TCopyKind::Load
+                   ? 100.0 * static_cast<double>(source.Position()) / static_cast<double>(source.GetSize())
+                   : 100.0 * static_cast<double>(done) / static_cast<double>(count));
+  }
+}
+
+void TKDBStream::DoProgress(double percentDone) {
+  if (FOnProgress) FOnProgress(*this, percentDone);
+}
