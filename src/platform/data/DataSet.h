@@ -182,6 +182,22 @@ class TDataSet {
   // Enters a state for a moment without telling anyone (calculating, filtering).
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state) { FState = state; }
+  // Runs action with the dataset in the filter state and its fields reading buffer; the state
+  // and the buffer are restored afterwards, also when action raises.
+  template <typename Action>
+  auto WithFilterBuffer(TRecordBuffer buffer, Action&& action) {
+    struct TRestore {
+      TDataSet& DataSet;
+      TDataSetState State;
+      TRecordBuffer Buffer;
+      ~TRestore() {
+        DataSet.FFilterBuffer = Buffer;
+        DataSet.RestoreState(State);
+      }
+    } restore{*this, SetTempState(dsFilter), FFilterBuffer};
+    FFilterBuffer = buffer;
+    return action();
+  }
   void OpenFields();   // default fields from the definitions, then binding
   void CloseFields();  // unbinding, and the default fields go
   int CalcFieldsSize() const { return FCalcFieldsSize; }

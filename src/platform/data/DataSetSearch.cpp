@@ -67,24 +67,15 @@ TVariant TDataSet::Lookup(std::string_view, const TVariant&, std::string_view) {
 
 bool TDataSet::FilterRecordAccepted(TRecordBuffer buffer) {
   if (!FFiltered || !FOnFilterRecord) return true;
-  const TDataSetState savedState = SetTempState(dsFilter);
-  const TRecordBuffer savedBuffer = FFilterBuffer;
-  FFilterBuffer = buffer;
-  bool accept = true;
-  try {
+  return WithFilterBuffer(buffer, [this] {
+    bool accept = true;
     try {
       FOnFilterRecord(*this, accept);
     } catch (...) {
       InternalHandleException();
     }
-  } catch (...) {
-    FFilterBuffer = savedBuffer;
-    RestoreState(savedState);
-    throw;
-  }
-  FFilterBuffer = savedBuffer;
-  RestoreState(savedState);
-  return accept;
+    return accept;
+  });
 }
 
 // Steps through the records the filter text accepts, also while Filtered is off.

@@ -16,20 +16,7 @@ void TMemoryDataSet::ActivateFilters() {
 
 bool TMemoryDataSet::FilterTextAccepts(TRecordBuffer buffer) {
   if (!FFilterPredicate) return true;
-  const TDataSetState savedState = SetTempState(dsFilter);
-  const TRecordBuffer savedBuffer = FFilterBuffer;
-  FFilterBuffer = buffer;
-  bool accepted = false;
-  try {
-    accepted = FFilterPredicate(*this);
-  } catch (...) {
-    FFilterBuffer = savedBuffer;
-    RestoreState(savedState);
-    throw;
-  }
-  FFilterBuffer = savedBuffer;
-  RestoreState(savedState);
-  return accepted;
+  return WithFilterBuffer(buffer, [this] { return FFilterPredicate(*this); });
 }
 
 int TMemoryDataSet::CountAccepted(int endIndex) {
@@ -84,21 +71,11 @@ int TMemoryDataSet::LocateRecord(std::string_view keyFields, const TVariant& key
   const std::vector<TField*> fields = GetFieldList(keyFields);
   const TVariant::TArray values = KeyValueList(fields, keyValues);
   const TRecordBuffer buffer = TempBuffer();
-  const TDataSetState savedState = SetTempState(dsFilter);
-  const TRecordBuffer savedBuffer = FFilterBuffer;
-  FFilterBuffer = buffer;
-  int found = -1;
-  try {
-    for (int i = 0; i < static_cast<int>(FRows.size()) && found < 0; ++i)
-      if (LoadAccepted(i, buffer) && RecordMatches(fields, values, options)) found = i;
-  } catch (...) {
-    FFilterBuffer = savedBuffer;
-    RestoreState(savedState);
-    throw;
-  }
-  FFilterBuffer = savedBuffer;
-  RestoreState(savedState);
-  return found;
+  return WithFilterBuffer(buffer, [&] {
+    for (int i = 0; i < static_cast<int>(FRows.size()); ++i)
+      if (LoadAccepted(i, buffer) && RecordMatches(fields, values, options)) return i;
+    return -1;
+  });
 }
 
 bool TMemoryDataSet::Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) {
