@@ -1,7 +1,30 @@
 #include "engine/core/KDBFieldDef.h"
 
 #include "engine/core/KDBException.h"
+#include "engine/core/KDBMetaStream.h"
 #include "engine/core/KDBNullBitmap.h"
+#include "engine/expressions/KDBExprNode.h"
+#include "engine/expressions/KDBExpressions.h"
+#include "engine/expressions/KDBVariant.h"
+
+namespace {
+
+// No page holds a larger row, so a larger stored size is damage.
+constexpr int32_t MaxStoredFieldSize = 65535;
+
+bool RefersToField(const TKDBExprNode& node) {
+  if (IsFieldNode(node)) return true;
+  for (const TKDBExprNodePtr& child : node.Children) {
+    if (RefersToField(*child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TKDBFieldDef::TKDBFieldDef() : FDefaultValue(std::make_unique<TKDBVariant>(bftUnknown)) {}
+
+TKDBFieldDef::~TKDBFieldDef() = default;
 
 void TKDBFieldDef::Assign(const TKDBMetaObjectDef& source) {
   TKDBMetaObjectDef::Assign(source);
@@ -23,6 +46,81 @@ void TKDBFieldDef::Assign(const TKDBMetaObjectDef& source) {
   FAutoincMinValue = field->FAutoincMinValue;
   FAutoincMaxValue = field->FAutoincMaxValue;
   FAutoincCycled = field->FAutoincCycled;
+  SetDefaultValue(*field->FDefaultValue);
+}
+
+void TKDBFieldDef::SetDefaultValue(const TKDBVariant& value) {
+  if (&value != FDefaultValue.get()) FDefaultValue->Assign(value, true);
+  DecideDefaultValueExpr();
+}
+
+void TKDBFieldDef::DecideDefaultValueExpr() {
+  FDefaultValueExpr.reset();
+  if (FDefaultValue->IsNull() || !FDefaultValue->IsStringDataType()) return;
+  const std::string text = FDefaultValue->AsAnsiString();
+  auto expression = std::make_unique<TKDBExpression>();
+  if (!expression->ParseForDefaultValueExpression(text) || RefersToField(*expression->Root())) return;
+  try {
+    const TKDBVariant* value = expression->GetValue(true);
+    if (value == nullptr || value->IsNull() || value->AsAnsiString() == text) return;
+  } catch (const std::exception&) {
+    return;  // a text that cannot be evaluated is a literal
+  }
+  FDefaultValueExpr = std::move(expression);
+}
+
+void TKDBFieldDef::SaveToStream(TKDBStream& stream) const {
+  TKDBMetaObjectDef::SaveToStream(stream);
+  KDBWriteLEItem<uint8_t>(stream, FBaseFieldType, KDBItemFieldBaseType);
+  KDBWriteLEItem<uint8_t>(stream, FAdvancedFieldType, KDBItemFieldAdvancedType);
+  KDBWriteLEItem<int32_t>(stream, FFieldSize, KDBItemFieldSize);
+  if (IsBlobBaseType(FBaseFieldType)) {
+    KDBWriteLEItem<uint8_t>(stream, FBLOBCompressionAlgorithm, KDBItemBLOBCompressionAlgorithm);
+    KDBWriteLEItem<uint8_t>(stream, FBLOBCompressionMode, KDBItemBLOBCompressionMode);
+    KDBWriteLEItem<int32_t>(stream, FBLOBBlockSize, KDBItemBLOBBlockSize);
+  }
+  KDBWriteLEItem<int64_t>(stream, FAutoincIncrement, KDBItemAutoincIncrement);
+  KDBWriteLEItem<int64_t>(stream, FAutoincInitialValue, KDBItemAutoincInitialValue);
+  KDBWriteLEItem<int64_t>(stream, FAutoincMinValue, KDBItemAutoincMinValue);
+  KDBWriteLEItem<int64_t>(stream, FAutoincMaxValue, KDBItemAutoincMaxValue);
+  KDBWriteBoolItem(stream, FAutoincCycled, KDBItemAutoincCycled);
+  FDefaultValue->SaveToStream(stream);
+}
+
+void TKDBFieldDef::LoadFromStream(TKDBStream& stream) {
+  TKDBMetaObjectDef::LoadFromStream(stream);
+  LoadDataType(stream);
+  if (IsBlobBaseType(FBaseFieldType)) {
+    FBLOBCompressionAlgorithm = KDBReadLEItem<uint8_t>(stream, KDBItemBLOBCompressionAlgorithm);
+    FBLOBCompressionMode = KDBReadLEItem<uint8_t>(stream, KDBItemBLOBCompressionMode);
+    FBLOBBlockSize = KDBReadLEItem<int32_t>(stream, KDBItemBLOBBlockSize);
+  }
+  FAutoincIncrement = KDBReadLEItem<int64_t>(stream, KDBItemAutoincIncrement);
+  FAutoincInitialValue = KDBReadLEItem<int64_t>(stream, KDBItemAutoincInitialValue);
+  FAutoincMinValue = KDBReadLEItem<int64_t>(stream, KDBItemAutoincMinValue);
+  FAutoincMaxValue = KDBReadLEItem<int64_t>(stream, KDBItemAutoincMaxValue);
+  FAutoincCycled = KDBReadBoolItem(stream, KDBItemAutoincCycled);
+  FDefaultValueExpr.reset();
+  FDefaultValue->Clear(FBaseFieldType);
+  KDBReadStoredValue(stream, *FDefaultValue);
+  DecideDefaultValueExpr();
+  RecalcDataSizes();
+}
+
+// The type bytes and the size, refused when no field can have them.
+void TKDBFieldDef::LoadDataType(TKDBStream& stream) {
+  const uint8_t baseType = KDBReadLEItem<uint8_t>(stream, KDBItemFieldBaseType);
+  if (baseType >= KDBBaseFieldTypeCount)
+    throw EKDBException(10706, "Unknown field type %d of field '%s' in table metadata", {baseType, FName});
+  const uint8_t advancedType = KDBReadLEItem<uint8_t>(stream, KDBItemFieldAdvancedType);
+  if (advancedType >= KDBAdvancedFieldTypeCount)
+    throw EKDBException(10707, "Unknown declared type %d of field '%s' in table metadata", {advancedType, FName});
+  const int32_t fieldSize = KDBReadLEItem<int32_t>(stream, KDBItemFieldSize);
+  if (fieldSize < 0 || fieldSize > MaxStoredFieldSize)
+    throw EKDBException(10710, "Invalid size %d of field '%s' in table metadata", {fieldSize, FName});
+  FBaseFieldType = static_cast<TKDBBaseFieldType>(baseType);
+  FAdvancedFieldType = static_cast<TKDBAdvancedFieldType>(advancedType);
+  FFieldSize = fieldSize;
 }
 
 void TKDBFieldDef::SetFieldDefDataType(TKDBAdvancedFieldType advancedFieldType, int32_t fieldSize) {
@@ -63,6 +161,11 @@ TKDBFieldDef* TKDBFieldDefs::AddFieldDef(const std::string& name, TKDBAdvancedFi
   TKDBFieldDef* added = def.get();
   Add(std::move(def));
   return added;
+}
+
+void TKDBFieldDefs::LoadFromStream(TKDBStream& stream) {
+  TKDBMetaObjectDefs::LoadFromStream(stream);
+  RecalcFieldOffsets();
 }
 
 void TKDBFieldDefs::RecalcFieldOffsets() {

@@ -4,6 +4,12 @@
 // A row image is the null bitmap (one bit per field, set = NULL) followed by every field's
 // value slot in definition order, without gaps. The memory image and the disk image follow the
 // same rule; they differ only in the size of BLOB slots (10 bytes in memory, 6 on disk).
+//
+// Stored form of a field (after the name and object ID of every definition): base type (1
+// byte), declared type (1), FieldSize (int32); for the BLOB base types only, compression
+// algorithm (1), compression mode (1) and block size (int32); the autoinc increment, initial,
+// minimum and maximum values (int64 each), the cycle flag (1); then the default value as a
+// stored typed value.
 
 #include <cstdint>
 #include <limits>
@@ -13,9 +19,19 @@
 #include "engine/core/KDBMetaObjectDef.h"
 #include "engine/core/KDBTypes.h"
 
+class TKDBExpression;
+class TKDBVariant;
+
 class TKDBFieldDef : public TKDBMetaObjectDef {
  public:
+  TKDBFieldDef();
+  ~TKDBFieldDef() override;
+
   void Assign(const TKDBMetaObjectDef& source) override;
+  // Loading sets the default to NULL of the field's base type before reading it, then decides
+  // whether the default is an expression and recomputes the data sizes.
+  void LoadFromStream(TKDBStream& stream) override;
+  void SaveToStream(TKDBStream& stream) const override;
 
   // Sets the declared type and size, derives the physical type and recomputes the data
   // sizes. Raises 30007 when the declared type has no physical type.
@@ -43,8 +59,23 @@ class TKDBFieldDef : public TKDBMetaObjectDef {
   int64_t FAutoincMaxValue = std::numeric_limits<int64_t>::max();  // 0 = no limit
   bool FAutoincCycled = false;
 
+  // Copies Value into the default and decides whether it is an expression.
+  void SetDefaultValue(const TKDBVariant& value);
+  const TKDBVariant& DefaultValue() const { return *FDefaultValue; }
+  // The parsed default when the default is an expression (evaluated anew for every inserted
+  // row); nil when the default is a literal.
+  TKDBExpression* DefaultValueExpr() const { return FDefaultValueExpr.get(); }
+
  private:
   void RecalcDataSizes();
+  void LoadDataType(TKDBStream& stream);
+  // The default is an expression when it is a non-NULL text that parses as one value
+  // expression, refers to no field, yields a non-NULL value, and that value's text differs
+  // from the text itself ('CURRENT_DATE' is an expression, '12' and 'abc' are literals).
+  void DecideDefaultValueExpr();
+
+  std::unique_ptr<TKDBVariant> FDefaultValue;          // never nil; NULL of bftUnknown at first
+  std::unique_ptr<TKDBExpression> FDefaultValueExpr;  // nil for a literal default
 };
 
 class TKDBFieldDefs : public TKDBMetaObjectDefs {
@@ -53,6 +84,12 @@ class TKDBFieldDefs : public TKDBMetaObjectDefs {
   // Appends a field of the declared type and size (the sizes computed, the offsets not).
   TKDBFieldDef* AddFieldDef(const std::string& name, TKDBAdvancedFieldType type, int32_t fieldSize = 0);
   TKDBFieldDef* GetFieldDef(int32_t index) const { return static_cast<TKDBFieldDef*>(GetDef(index)); }
+  // The first field of that name, ignoring case; nil when none.
+  TKDBFieldDef* GetFieldDefByName(const std::string& name) const {
+    return static_cast<TKDBFieldDef*>(GetDefByName(name));
+  }
+  // Loads the stored list and recomputes the offsets.
+  void LoadFromStream(TKDBStream& stream) override;
 
   // Sets FMemoryOffset and FDiskOffset of every definition from the current data sizes.
   virtual void RecalcFieldOffsets();

@@ -5,6 +5,9 @@
 #include "ExpectKDBError.h"
 
 #include "engine/core/KDBException.h"
+#include "engine/core/KDBMetaTestSupport.h"
+#include "engine/expressions/KDBExpressions.h"
+#include "engine/expressions/KDBVariant.h"
 
 namespace {
 
@@ -163,6 +166,128 @@ TEST(KDBFieldDef, AssignCopiesEveryField) {
   EXPECT_EQ(copy.FAutoincMinValue, 50);
   EXPECT_EQ(copy.FAutoincMaxValue, 0);
   EXPECT_TRUE(copy.FAutoincCycled);
+}
+
+TEST(KDBFieldDef, AssignCopiesTheDefaultValue) {
+  TKDBFieldDef source;
+  source.SetFieldDefDataType(aftDate, 0);
+  TKDBVariant today(bftVarchar);
+  today.SetAsAnsiString("CURRENT_DATE");
+  source.SetDefaultValue(today);
+  today.SetAsAnsiString("changed");  // the definition keeps its own copy
+
+  TKDBFieldDef copy;
+  copy.Assign(source);
+  EXPECT_EQ(copy.DefaultValue().AsAnsiString(), "CURRENT_DATE");
+  ASSERT_NE(copy.DefaultValueExpr(), nullptr);
+  EXPECT_NE(copy.DefaultValueExpr(), source.DefaultValueExpr());
+}
+
+// Whether a default text is an expression evaluated per row or a literal.
+TEST(KDBFieldDef, DefaultValueIsAnExpressionOnlyWhenItComputesSomethingElse) {
+  struct Case {
+    const char* Text;
+    bool IsExpression;
+  };
+  const Case cases[] = {
+      {"CURRENT_DATE", true},     // a value of its own, different from the text
+      {"CURRENT_DATE + 1", true},
+      {"'abc'", true},            // the quoted text evaluates to abc
+      {"12", false},              // evaluates to its own text
+      {"abc", false},             // a field name
+      {"ABS(Kusy) + 1", false},   // refers to a field below the root
+      {"NULL", false},            // yields no value
+      {"1 2", false},             // not one expression
+      {"", false},                // an empty text is NULL
+  };
+  for (const Case& c : cases) {
+    TKDBFieldDef def;
+    def.SetFieldDefDataType(aftString, 20);
+    TKDBVariant value(bftVarchar);
+    value.SetAsAnsiString(c.Text);
+    def.SetDefaultValue(value);
+    EXPECT_EQ(def.DefaultValueExpr() != nullptr, c.IsExpression) << c.Text;
+  }
+  // Only texts are looked at: a number default is always a literal.
+  TKDBFieldDef number;
+  number.SetFieldDefDataType(aftInteger, 0);
+  TKDBVariant five(bftSignedInt32);
+  five.SetAsInteger(5);
+  number.SetDefaultValue(five);
+  EXPECT_EQ(number.DefaultValueExpr(), nullptr);
+}
+
+TEST(KDBFieldDef, OnlyBlobFieldsStoreTheirCompression) {
+  TKDBFieldDef memo;
+  memo.FName = "Pozn";
+  memo.SetFieldDefDataType(aftMemo, 0);
+  memo.FBLOBCompressionAlgorithm = 1;
+  memo.FBLOBCompressionMode = 6;
+  memo.FBLOBBlockSize = 8192;
+  TKDBFieldDef text;
+  text.Assign(memo);
+  text.SetFieldDefDataType(aftString, 10);
+
+  const TBytes memoBytes = SavedBytes(memo);
+  const TBytes textBytes = SavedBytes(text);
+  ASSERT_EQ(memoBytes.size(), textBytes.size() + 6);
+  // name (1 + 4), object ID (4), both types (2), size (4): then the memo's compression items
+  const size_t at = 1 + 4 + 4 + 2 + 4;
+  EXPECT_EQ(memoBytes[at], 1);
+  EXPECT_EQ(memoBytes[at + 1], 6);
+  EXPECT_EQ(KDBGetLE<int32_t>(&memoBytes[at + 2]), 8192);
+
+  TKDBFieldDef loaded;
+  EXPECT_EQ(LoadBytes(loaded, memoBytes), static_cast<int64_t>(memoBytes.size()));
+  EXPECT_EQ(loaded.FBLOBBlockSize, 8192);
+  EXPECT_EQ(loaded.FMemoryDataSize, 10);
+  EXPECT_EQ(loaded.FDiskDataSize, 6);
+  TKDBFieldDef loadedText;
+  EXPECT_EQ(LoadBytes(loadedText, textBytes), static_cast<int64_t>(textBytes.size()));
+  EXPECT_EQ(loadedText.FBLOBBlockSize, 102400);  // not stored for a text: the default stays
+  EXPECT_EQ(loadedText.FMemoryDataSize, 11);
+}
+
+TEST(KDBFieldDef, LoadingDecidesTheDefaultAgain) {
+  TKDBFieldDef def;
+  def.FName = "Prijato";
+  def.SetFieldDefDataType(aftDate, 0);
+  TKDBVariant today(bftVarchar);
+  today.SetAsAnsiString("CURRENT_DATE");
+  def.SetDefaultValue(today);
+
+  TKDBFieldDef loaded;
+  LoadBytes(loaded, SavedBytes(def));
+  EXPECT_EQ(loaded.DefaultValue().DataType(), bftVarchar);
+  EXPECT_EQ(loaded.DefaultValue().AsAnsiString(), "CURRENT_DATE");
+  EXPECT_NE(loaded.DefaultValueExpr(), nullptr);
+}
+
+TEST(KDBFieldDefs, NamesAreFoundIgnoringCase) {
+  TKDBFieldDefs defs;
+  defs.AddFieldDef("Název", aftString, 10);
+  defs.AddFieldDef("Kusy", aftInteger);
+  defs.AddFieldDef("KUSY", aftInteger);  // a lookup answers the first
+  EXPECT_EQ(defs.GetDefNumberByName("NÁZEV"), 0);
+  EXPECT_EQ(defs.GetFieldDefByName("kusy"), defs.GetFieldDef(1));
+  EXPECT_EQ(defs.GetDefNumberByName("Nazev"), -1);  // accents count
+  EXPECT_EQ(defs.GetFieldDefByName("EAN"), nullptr);
+}
+
+TEST(KDBFieldDefs, AssignCopiesInOrderAndRefusesDuplicateNames) {
+  TKDBFieldDefs source;
+  source.AddFieldDef("Id", aftAutoInc)->FObjectID = 4;
+  source.AddFieldDef("EAN", aftString, 13);
+  TKDBFieldDefs copy;
+  copy.AddFieldDef("Old", aftInteger);
+  copy.Assign(source);
+  ASSERT_EQ(copy.GetCount(), 2);
+  EXPECT_EQ(copy.GetFieldDef(0)->FObjectID, 4);
+  EXPECT_EQ(copy.GetFieldDef(1)->FMemoryDataSize, 14);
+  EXPECT_NE(copy.GetFieldDef(0), source.GetFieldDef(0));
+
+  source.AddFieldDef("ID", aftInteger);
+  ExpectKDBError([&] { copy.Assign(source); }, 10424, "Duplicate field name ID - Native error: 10424");
 }
 
 }  // namespace
