@@ -1,0 +1,91 @@
+#include "engine/disk/KDBActiveSessionsFile.h"
+
+#include "engine/core/KDBException.h"
+#include "engine/disk/KDBDiskPageManager.h"
+#include "engine/disk/KDBRetryLock.h"
+
+TKDBActiveSessionsFile::TKDBActiveSessionsFile(TKDBDiskPageManager& pageManager)
+    : LPageManager(pageManager), FHandle(pageManager, ptActiveSessionList) {}
+
+int32_t TKDBActiveSessionsFile::CreateFile(int32_t maxSessionCount) {
+  const int32_t startPageNo = FHandle.CreateFile(maxSessionCount);
+  FMaxSessionCount = maxSessionCount;
+  return startPageNo;
+}
+
+void TKDBActiveSessionsFile::OpenFile(int32_t startPageNo) {
+  FHandle.OpenFile(startPageNo);
+  FMaxSessionCount = FHandle.GetSize();
+}
+
+void TKDBActiveSessionsFile::CloseFile() {
+  FHandle.CloseFile();
+  FMaxSessionCount = 0;
+}
+
+template <typename TAction>
+auto TKDBActiveSessionsFile::UnderFileLock(int32_t errorCode, TAction&& action) -> decltype(action()) {
+  // The wait is bounded; when it runs out the work goes on without the lock, and giving back the
+  // lock that was never taken reports the failure.
+  RetryLock(KDBLockTries, KDBLockPauseMs, [this] { return FHandle.LockFile(); });
+  struct TUnlockOnError {
+    TKDBInternalDBDirectAccessFile& File;
+    bool Done = false;
+    ~TUnlockOnError() {
+      if (!Done) File.UnlockFile();
+    }
+  } unlockOnError{FHandle};
+  auto result = action();
+  unlockOnError.Done = true;
+  if (!FHandle.UnlockFile()) throw EKDBException(errorCode, "Cannot unlock sessions file");
+  return result;
+}
+
+int32_t TKDBActiveSessionsFile::MultiUserConnect() {
+  if (!LPageManager.MultiUser()) return 0;
+  return UnderFileLock(20093, [this] {
+    for (int32_t slot = 0; slot < FMaxSessionCount; ++slot)
+      if (FHandle.LockByte(slot)) return slot;
+    throw EKDBException(20094,
+                        "Cannot connect session. Maximum connections quantity exceeded or database is open in "
+                        "single-user mode");
+  });
+}
+
+void TKDBActiveSessionsFile::MultiUserDisconnect(int32_t sessionID) {
+  UnderFileLock(20096, [&] {
+    if (sessionID < 0 || sessionID >= FMaxSessionCount || !FHandle.UnlockByte(sessionID))
+      throw EKDBException(20095, "Cannot disconnect session");
+    return 0;
+  });
+}
+
+bool TKDBActiveSessionsFile::SingleUserConnect() {
+  return UnderFileLock(20240, [this] {
+    if (FHandle.IsRegionLocked(0, FMaxSessionCount)) return false;
+    for (int32_t slot = 0; slot < FMaxSessionCount; ++slot) {
+      if (FHandle.LockByte(slot)) continue;
+      // Someone took a slot after all (a read-only handle cannot keep others out completely):
+      // give back what was taken and stay out of the way.
+      while (slot-- > 0) FHandle.UnlockByte(slot);
+      return false;
+    }
+    return true;
+  });
+}
+
+void TKDBActiveSessionsFile::SingleUserDisconnect() {
+  UnderFileLock(20241, [this] {
+    for (int32_t slot = 0; slot < FMaxSessionCount; ++slot) FHandle.UnlockByte(slot);
+    return 0;
+  });
+}
+
+int32_t TKDBActiveSessionsFile::GetDBFileConnectionsCount() {
+  return UnderFileLock(30484, [this] {
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < FMaxSessionCount; ++slot)
+      if (FHandle.IsByteLocked(slot)) ++count;
+    return count;
+  });
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Examines a database file without changing it and describes, in plain words, every
+// inconsistency it finds: the header against the file's length, the free-space maps against
+// themselves and the pages, the header of every page in use, the system directory, the session
+// slots file, the table list and the page chain of every internal file, pages that two files
+// claim and pages in use that no file claims.
+//
+// Record, BLOB and index pages are counted but not examined.
+//
+// Nothing in the file is trusted: sizes, counts and links are checked before they are used, so
+// a damaged file yields a report, never a crash or an endless walk.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/disk/KDBDatabaseFreeSpaceManager.h"
+
+class TKDBDiskPageManager;
+
+struct TKDBCheckReport {
+  std::vector<std::string> Problems;
+  int32_t PagesInFile = 0;     // whole pages the file holds
+  int32_t UsedPages = 0;       // pages marked in use, PFS and EAM pages included
+  int32_t FreePages = 0;
+  int32_t TableDataPages = 0;  // record, BLOB and index pages in use, not examined
+
+  bool Sound() const { return Problems.empty(); }
+};
+
+class TKDBDatabaseChecker {
+ public:
+  // The page manager has the file open (read-only is enough).
+  explicit TKDBDatabaseChecker(TKDBDiskPageManager& pageManager);
+
+  TKDBCheckReport Run();
+
+ private:
+  // An internal file found by walking its chain.
+  struct TKDBWalkedFile {
+    std::string Name;
+    std::vector<int32_t> Pages;
+    int32_t HeaderLength = 0;
+    int32_t Size = 0;
+    int32_t UncompressedSize = 0;
+    uint8_t Algorithm = 0;
+  };
+
+  // The header and the maps.
+  void CheckHeader();
+  void ReadFreeSpaceMaps();
+  void ReadPFSPage(int32_t index);
+  void CheckEAMPage(int32_t index);
+  void CheckUsedPages();
+
+  // The internal files.
+  void CheckSystemFiles();
+  std::optional<TKDBWalkedFile> WalkFile(const std::string& name, int32_t startPageNo, uint16_t pageType);
+  bool CheckChainPage(const std::string& name, int32_t pageNo, uint16_t pageType, std::vector<uint8_t>& page);
+  // The stored bytes of a walked file (no more than its chain holds).
+  std::vector<uint8_t> StoredBytes(const TKDBWalkedFile& file);
+  // The uncompressed contents of a transacted file; nullopt (and a problem) when they cannot be
+  // had.
+  std::optional<std::vector<uint8_t>> TransactedContents(const std::string& name, int32_t startPageNo,
+                                                          uint16_t pageType);
+  std::optional<int32_t> CheckDirectFile(const std::string& name, int32_t startPageNo, uint16_t pageType);
+  void CheckTableList(int32_t startPageNo, int32_t maxSessionCount);
+  void CheckTableFiles(const std::string& table, int32_t metaDataPageNo, int32_t mostUpdatedPageNo,
+                       int32_t locksPageNo, int32_t maxSessionCount);
+  void CheckUnclaimedPages();
+  // Notes that a file could not be followed to its end; answers "nothing".
+  std::nullopt_t Unwalked() {
+    FAllFilesWalked = false;
+    return std::nullopt;
+  }
+
+  // Reads a whole page straight from the file; false when the file ends before it.
+  bool ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer) const;
+  bool IsUsed(int32_t pageNo) const;
+  template <typename... TParts>
+  void Problem(const TParts&... parts) {
+    std::ostringstream text;
+    (text << ... << parts);
+    std::string problem = text.str();
+    if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z') problem[0] = static_cast<char>(problem[0] - 32);
+    FReport.Problems.push_back(std::move(problem));
+  }
+
+  TKDBDiskPageManager& LPageManager;
+  TKDBDatabaseFreeSpaceManager FMaps;
+  TKDBCheckReport FReport;
+  int32_t FTotalPageCount = 0;
+  // Pages both counted by the header and present in the file.
+  int32_t FPageCount = 0;
+  // Per page below FPageCount: 1 in use, 0 free, -1 unknown (its PFS page is damaged).
+  std::vector<int8_t> FUsage;
+  // Which file each page of an internal file belongs to.
+  std::map<int32_t, std::string> FOwners;
+  // The pages in use whose type is that of an internal file, with their types.
+  std::map<int32_t, uint16_t> FInternalFilePages;
+  // Whether every internal file could be followed to its end; only then do unclaimed pages mean
+  // anything.
+  bool FAllFilesWalked = true;
+};

@@ -1,0 +1,87 @@
+// kdb create: a new, empty database file with its system files.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "engine/disk/KDBDiskDatabaseFiles.h"
+#include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbDatabaseAccess.h"
+
+namespace {
+
+constexpr std::string_view KName = "create";
+constexpr std::string_view KSynopsis = "FILE [--page-size N] [--extent-pages N] [--max-connections N] [--force]";
+
+struct TCreateOptions {
+  std::string File;
+  long PageSize = KDBDefaultPageSize;
+  long ExtentPages = KDBDefaultPageCountInExtent;
+  long MaxConnections = KDBDefaultMaxConnections;
+  bool Force = false;
+};
+
+struct TNumberOption {
+  std::string_view Name;
+  long TCreateOptions::*Field;
+  long Min;
+  long Max;
+};
+
+constexpr TNumberOption KNumberOptions[] = {
+    {"--page-size", &TCreateOptions::PageSize, 512, 65535},
+    {"--extent-pages", &TCreateOptions::ExtentPages, 1, 65535},
+    {"--max-connections", &TCreateOptions::MaxConnections, 1, 100000},
+};
+
+// Parses the arguments into options; answers the problem, empty when there is none.
+std::string ParseArguments(std::span<const std::string_view> args, TCreateOptions& options) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--force") {
+      options.Force = true;
+      continue;
+    }
+    const TNumberOption* option = nullptr;
+    for (const auto& candidate : KNumberOptions)
+      if (arg == candidate.Name) option = &candidate;
+    if (option) {
+      if (++i == args.size()) return std::string(arg) + " needs a value";
+      const auto value = KdbParseNumber(args[i], option->Min, option->Max);
+      if (!value)
+        return std::string(arg) + " must be a whole number from " + std::to_string(option->Min) + " to " +
+               std::to_string(option->Max) + ", not '" + std::string(args[i]) + "'";
+      options.*(option->Field) = *value;
+    } else if (arg.starts_with("-")) {
+      return "unknown option '" + std::string(arg) + "'";
+    } else if (!options.File.empty()) {
+      return "only one FILE may be given";
+    } else {
+      options.File = arg;
+    }
+  }
+  return options.File.empty() ? "FILE is missing" : "";
+}
+
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  TCreateOptions options;
+  if (const std::string problem = ParseArguments(args, options); !problem.empty())
+    return KdbUsageError(err, KName, KSynopsis, problem);
+  std::error_code ignored;
+  if (std::filesystem::exists(options.File, ignored) && !options.Force) {
+    err << "kdb create: '" << options.File << "' already exists; use --force to replace it\n";
+    return KdbExitFailure;
+  }
+  TKDBDiskDatabaseFiles::CreateDatabase(options.File, {}, static_cast<uint16_t>(options.PageSize),
+                                        static_cast<uint16_t>(options.ExtentPages),
+                                        static_cast<int32_t>(options.MaxConnections));
+  out << "Created " << options.File << ": page size " << options.PageSize << ", " << options.ExtentPages
+      << " pages per extent, at most " << options.MaxConnections << " connections.\n";
+  return KdbExitOk;
+}
+
+const KdbCommandRegistration KRegistration{
+    {KName, KSynopsis, "create a new empty database file (page size 4096, 8 pages per extent, 500 connections)",
+     Run}};
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "tools/kdb/KdbDatabaseAccess.h"
+
+#include <charconv>
+#include <filesystem>
+#include <ostream>
+
+#include "engine/disk/KDBDiskPageManager.h"
+
+int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message) {
+  err << "kdb " << name << ": " << message << "\n"
+      << "Usage: kdb " << name << " " << synopsis << "\n";
+  return 2;
+}
+
+std::optional<long> KdbParseNumber(std::string_view text, long min, long max) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+bool KdbExistingFile(const std::string& path, std::string_view name, std::ostream& err) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) {
+    err << "kdb " << name << ": '" << path << "' does not exist\n";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    err << "kdb " << name << ": '" << path << "' is not a file\n";
+    return false;
+  }
+  return true;
+}
+
+void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path) {
+  bool multiUser = true;
+  bool repairNeeded = false;
+  bool readOnly = true;
+  pageManager.OpenDatabase(path, {}, multiUser, false, repairNeeded, readOnly);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the kdb commands share when they work on a database file.
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class TKDBDiskPageManager;
+
+// Prints "kdb NAME: message" and the command's usage line to err; answers the usage exit status.
+int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message);
+
+// The whole text as a number within [min, max]; nullopt when it is not one.
+std::optional<long> KdbParseNumber(std::string_view text, long min, long max);
+
+// Whether path names an existing regular file; prints why not to err.
+bool KdbExistingFile(const std::string& path, std::string_view name, std::ostream& err);
+
+// Opens an existing database file for reading only, sharing it with everyone; the engine's
+// error when it is not a database.
+void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path);

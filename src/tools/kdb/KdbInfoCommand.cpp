@@ -1,0 +1,100 @@
+// kdb info: the header of a database file, its system directory, its page use and its tables.
+
+#include <iomanip>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "engine/disk/KDBActiveSessionsFile.h"
+#include "engine/disk/KDBDatabaseChecker.h"
+#include "engine/disk/KDBDiskPageManager.h"
+#include "engine/disk/KDBSystemDirectory.h"
+#include "engine/disk/KDBTableListFile.h"
+#include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbDatabaseAccess.h"
+
+namespace {
+
+constexpr std::string_view KName = "info";
+constexpr std::string_view KSynopsis = "FILE";
+
+void Field(std::ostream& out, std::string_view name, const auto& value) {
+  out << std::left << std::setw(22) << (std::string(name) + ":") << value << "\n";
+}
+
+void PrintHeader(std::ostream& out, const std::string& path, TKDBDiskPageManager& pageManager) {
+  const TKDBDBHeader& header = pageManager.GetDBHeader();
+  Field(out, "File", path);
+  Field(out, "Signature", header.SignatureText());
+  Field(out, "Version", header.Version);
+  Field(out, "Page size", header.PageSize);
+  Field(out, "Pages per extent", header.PageCountInExtent);
+  Field(out, "Total pages", header.TotalPageCount);
+  Field(out, "Last used page", header.LastUsedPageNo);
+  Field(out, "State", header.State);
+  Field(out, "Closed cleanly",
+        header.WriteChangesState == KDBWriteChangesClean ? "yes" : "no (a commit was interrupted)");
+}
+
+void PrintPageUse(std::ostream& out, TKDBDiskPageManager& pageManager) {
+  const TKDBCheckReport report = TKDBDatabaseChecker(pageManager).Run();
+  Field(out, "Used pages", report.UsedPages);
+  Field(out, "Free pages", report.FreePages);
+  if (!report.Sound())
+    Field(out, "Problems", std::to_string(report.Problems.size()) + " (kdb check lists them)");
+}
+
+const char* FileTypeName(TKDBDBFileType fileType) {
+  switch (fileType) {
+    case dbftTablesList: return "table list";
+    case dbftActiveSessionsList: return "session slots";
+    default: return "unknown file";
+  }
+}
+
+void PrintSystemDirectory(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDBSystemDirectory& directory) {
+  out << "System directory (page " << KDBSystemDirectoryPageNo << "):\n";
+  for (const TKDBSystemDirectoryListItem& item : directory.Items()) {
+    out << "  " << std::left << std::setw(20) << FileTypeName(item.FileID) << "page " << item.FirstPageNo;
+    if (item.FileID == dbftActiveSessionsList) {
+      TKDBActiveSessionsFile sessions(pageManager);
+      sessions.OpenFile(item.FirstPageNo);
+      out << ", " << sessions.MaxSessionCount() << " connections";
+    }
+    out << "\n";
+  }
+}
+
+void PrintTables(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDBSystemDirectory& directory) {
+  TKDBTableListFile tableList(pageManager);
+  tableList.OpenFile(directory.GetFileFirstPageNo(dbftTablesList));
+  tableList.Load(KDBSystemSessionID);
+  out << "Tables (" << tableList.Items().size() << "):\n";
+  for (const TKDBTableListItem& table : tableList.Items())
+    out << "  " << table.TableName << " (ID " << table.TableID << "; metadata page " << table.MetaDataFilePageNo
+        << ", most-updated page " << table.MostUpdatedFilePageNo << ", locks page " << table.LocksFilePageNo << ")\n";
+  if (tableList.Items().empty()) out << "  (none)\n";
+}
+
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || args[0].starts_with("-"))
+    return KdbUsageError(err, KName, KSynopsis, args.empty() ? "FILE is missing" : "exactly one FILE is expected");
+  const std::string path(args[0]);
+  if (!KdbExistingFile(path, KName, err)) return KdbExitFailure;
+  std::recursive_mutex cSect;
+  TKDBDiskPageManager pageManager(cSect);
+  KdbOpenForReading(pageManager, path);
+  PrintHeader(out, path, pageManager);
+  PrintPageUse(out, pageManager);
+  out.flush();
+  TKDBSystemDirectory directory(pageManager);
+  directory.LoadDirectory();
+  PrintSystemDirectory(out, pageManager, directory);
+  PrintTables(out, pageManager, directory);
+  return KdbExitOk;
+}
+
+const KdbCommandRegistration KRegistration{
+    {KName, KSynopsis, "show the header, system directory, page use and tables of a database file", Run}};
+
+}  // namespace
