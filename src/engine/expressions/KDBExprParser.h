@@ -123,6 +123,7 @@ class TKDBExprParser {
   TKDBExprNodePtr Coalesce();
   TKDBExprNodePtr SimpleCase();
   TKDBExprNodePtr SearchedCase();
+  TKDBExprNodePtr FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple, int32_t elseCode, int32_t endCode);
   TKDBExprNodePtr Cast();
 
   TKDBLexer& FLexer;

@@ -320,18 +320,7 @@ TKDBExprNodePtr TKDBExprParser::SimpleCase() {
     parts.push_back(std::move(when));
     parts.push_back(std::move(then));
   }
-  const bool hasElse = IsWord(rwELSE);
-  if (hasElse) {
-    Advance();
-    TKDBExprNodePtr otherwise = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!otherwise)
-      RaiseFound(30471, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
-    parts.push_back(std::move(otherwise));
-  }
-  ExpectWord(rwEND, 30472, "END");
-  auto node = Make<TKDBExprNodeCase>(false, true, hasElse);
-  for (auto& part : parts) node->AddChild(std::move(part));
-  return node;
+  return FinishCase(std::move(parts), true, 30471, 30472);
 }
 
 TKDBExprNodePtr TKDBExprParser::SearchedCase() {
@@ -347,16 +336,23 @@ TKDBExprNodePtr TKDBExprParser::SearchedCase() {
     parts.push_back(std::move(condition));
     parts.push_back(std::move(then));
   }
+  return FinishCase(std::move(parts), false, 30477, 30478);
+}
+
+// The optional ELSE value and the closing END of either CASE form; the node's children are
+// the parts read so far, then the ELSE value.
+TKDBExprNodePtr TKDBExprParser::FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple, int32_t elseCode,
+                                           int32_t endCode) {
   const bool hasElse = IsWord(rwELSE);
   if (hasElse) {
     Advance();
     TKDBExprNodePtr otherwise = ParseMemo(mrValue, &TKDBExprParser::V1);
     if (!otherwise)
-      RaiseFound(30477, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
+      RaiseFound(elseCode, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
     parts.push_back(std::move(otherwise));
   }
-  ExpectWord(rwEND, 30478, "END");
-  auto node = Make<TKDBExprNodeCase>(false, false, hasElse);
+  ExpectWord(rwEND, endCode, "END");
+  auto node = Make<TKDBExprNodeCase>(false, simple, hasElse);
   for (auto& part : parts) node->AddChild(std::move(part));
   return node;
 }

@@ -1,6 +1,5 @@
 // kdb check: examines a database file and lists every inconsistency it finds.
 
-#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -14,14 +13,7 @@ namespace {
 constexpr std::string_view KName = "check";
 constexpr std::string_view KSynopsis = "FILE";
 
-int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].starts_with("-"))
-    return KdbUsageError(err, KName, KSynopsis, args.empty() ? "FILE is missing" : "exactly one FILE is expected");
-  const std::string path(args[0]);
-  if (!KdbExistingFile(path, KName, err)) return KdbExitFailure;
-  std::recursive_mutex cSect;
-  TKDBDiskPageManager pageManager(cSect);
-  KdbOpenForReading(pageManager, path);
+int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
   const TKDBCheckReport report = TKDBDatabaseChecker(pageManager).Run();
   for (const std::string& problem : report.Problems) out << "Problem: " << problem << "\n";
   if (report.TableDataPages > 0)
@@ -34,6 +26,13 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   out << path << ": no problems found (" << report.PagesInFile << " pages, " << report.UsedPages << " used, "
       << report.FreePages << " free).\n";
   return KdbExitOk;
+}
+
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  return KdbRunOnDatabaseFile(args, KName, KSynopsis, err,
+                              [&out](TKDBDiskPageManager& pageManager, const std::string& path) {
+                                return Check(pageManager, path, out);
+                              });
 }
 
 const KdbCommandRegistration KRegistration{

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 
 #include "engine/disk/KDBDiskPageManager.h"
+#include "tools/kdb/KdbCommand.h"
 
 int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message) {
   err << "kdb " << name << ": " << message << "\n"
@@ -38,4 +40,17 @@ void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path
   bool repairNeeded = false;
   bool readOnly = true;
   pageManager.OpenDatabase(path, {}, multiUser, false, repairNeeded, readOnly);
+}
+
+int KdbRunOnDatabaseFile(std::span<const std::string_view> args, std::string_view name, std::string_view synopsis,
+                         std::ostream& err,
+                         const std::function<int(TKDBDiskPageManager& pageManager, const std::string& path)>& action) {
+  if (args.size() != 1 || args[0].starts_with("-"))
+    return KdbUsageError(err, name, synopsis, args.empty() ? "FILE is missing" : "exactly one FILE is expected");
+  const std::string path(args[0]);
+  if (!KdbExistingFile(path, name, err)) return KdbExitFailure;
+  std::recursive_mutex cSect;
+  TKDBDiskPageManager pageManager(cSect);
+  KdbOpenForReading(pageManager, path);
+  return action(pageManager, path);
 }

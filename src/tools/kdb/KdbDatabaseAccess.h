@@ -1,6 +1,7 @@
 #pragma once
 // What the kdb commands share when they work on a database file.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -21,3 +22,9 @@ bool KdbExistingFile(const std::string& path, std::string_view name, std::ostrea
 // Opens an existing database file for reading only, sharing it with everyone; the engine's
 // error when it is not a database.
 void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path);
+
+// The body of a command that takes exactly one existing database FILE: checks the arguments
+// (usage error otherwise), opens the file for reading and runs action on it.
+int KdbRunOnDatabaseFile(std::span<const std::string_view> args, std::string_view name, std::string_view synopsis,
+                         std::ostream& err,
+                         const std::function<int(TKDBDiskPageManager& pageManager, const std::string& path)>& action);

@@ -1,7 +1,6 @@
 // kdb info: the header of a database file, its system directory, its page use and its tables.
 
 #include <iomanip>
-#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -76,14 +75,7 @@ void PrintTables(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDB
   if (tableList.Items().empty()) out << "  (none)\n";
 }
 
-int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || args[0].starts_with("-"))
-    return KdbUsageError(err, KName, KSynopsis, args.empty() ? "FILE is missing" : "exactly one FILE is expected");
-  const std::string path(args[0]);
-  if (!KdbExistingFile(path, KName, err)) return KdbExitFailure;
-  std::recursive_mutex cSect;
-  TKDBDiskPageManager pageManager(cSect);
-  KdbOpenForReading(pageManager, path);
+int Info(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
   PrintHeader(out, path, pageManager);
   PrintPageUse(out, pageManager);
   out.flush();
@@ -92,6 +84,13 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   PrintSystemDirectory(out, pageManager, directory);
   PrintTables(out, pageManager, directory);
   return KdbExitOk;
+}
+
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  return KdbRunOnDatabaseFile(args, KName, KSynopsis, err,
+                              [&out](TKDBDiskPageManager& pageManager, const std::string& path) {
+                                return Info(pageManager, path, out);
+                              });
 }
 
 const KdbCommandRegistration KRegistration{
