@@ -139,6 +139,8 @@ TEST(KDBLexer, Errors) {
       {"a)", 30060, "Unexpected symbol ')' found at line 1, column 2 - Native error: 30060"},
       {"'abc", 30061, "Unterminated string at line 1, column 1 - Native error: 30061"},
       {"x = [abc", 30061, "Unterminated string at line 1, column 5 - Native error: 30061"},
+      {"Název = 'O", 30061, "Unterminated string at line 1, column 9 - Native error: 30061"},
+      {"Žluť = 1ž", 30062, "Invalid numeric symbol 'ž' at line 1, column 9 - Native error: 30062"},
       {"12abc", 30062, "Invalid numeric symbol 'a' at line 1, column 3 - Native error: 30062"},
       {"Název = :jmeno", 30358, "Value for parameter 'jmeno' not found - Native error: 30358"},
       {"x = ?", 30358, "Value for parameter 'Param1' not found - Native error: 30358"},

@@ -4,6 +4,7 @@
 
 #include "engine/core/KDBException.h"
 #include "engine/expressions/KDBVariant.h"
+#include "platform/locale/TextCodec.h"
 
 namespace {
 
@@ -39,11 +40,13 @@ void TKDBTokenizer::Run() {
   EndCommand();
 }
 
+// Columns count characters: the continuation bytes of a UTF-8 sequence add nothing.
 void TKDBTokenizer::Advance() {
-  if (FText[FPos] == '\n') {
+  const auto c = static_cast<unsigned char>(FText[FPos]);
+  if (c == '\n') {
     ++FHere.Line;
     FHere.Column = 1;
-  } else if (FText[FPos] != '\r') {
+  } else if (c != '\r' && (c & 0xC0) != 0x80) {
     ++FHere.Column;
   }
   ++FPos;
@@ -98,8 +101,9 @@ bool TKDBTokenizer::StartsNewToken(char c) const {
 void TKDBTokenizer::AppendToOpenToken(char c) {
   TToken& token = OpenToken();
   if ((token.TokenType == tktInt || token.TokenType == tktFloat) && !IsNumberCharacter(c)) {
+    const std::string_view symbol = FText.substr(FPos, Utf8PrefixBytes(FText.substr(FPos), 1));
     throw EKDBException(30062, "Invalid numeric symbol '%s' at line %d, column %d",
-                        {std::string(1, c), FHere.Line, FHere.Column});
+                        {symbol, FHere.Line, FHere.Column});
   }
   if (token.TokenType == tktDot && IsDigit(c)) token.TokenType = tktInt;
   token.Text += c;

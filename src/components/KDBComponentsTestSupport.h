@@ -1,0 +1,75 @@
+#pragma once
+// A folder with the two database files of the receipt window (empty files: the components of
+// this build only check that they exist), and the receipt table open on it with a few
+// deliveries. Every test gets its own folder, so its rows start from the seed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "components/KDBMain.h"
+
+class TComponentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kdb_components_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Folder = pattern;
+    std::ofstream{ReceiptFile()};
+    std::ofstream{CatalogFile()};
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+
+  std::string ReceiptFile() const { return (Folder / "zboží.dbpr").string(); }
+  std::string CatalogFile() const { return (Folder / "EAN.dbpr").string(); }
+
+  // A database component named as the window names it.
+  static void SetUpDatabase(TKDBDatabase& database, const std::string& name, const std::string& databaseName,
+                            const std::string& fileName) {
+    database.SetName(name);
+    database.SetDatabaseName(databaseName);
+    database.SetDatabaseFileName(fileName);
+  }
+
+  std::filesystem::path Folder;
+};
+
+// Fields: EAN, Název, DS, DMT, Poslední příjem, EXDS, EXDMT, Dodavatel, Číslo_faktury,
+// Podkategorie, Počet Ks.
+class TReceiptTableTest : public TComponentsTest {
+ protected:
+  void SetUp() override {
+    TComponentsTest::SetUp();
+    KDBSeedTable(ReceiptFile(), "příjem",
+                 {
+                     {"8594001234567", "Mléko", "15.02.2013", "20.03.2013", "", "", "", "Madeta", "F-17", "Mléčné", "10"},
+                     {"8594001234574", "abc", "01.03.2013", "", "", "", "", "", "F-170", "Pečivo", "2"},
+                     {"ab123", "ABC", "", "", "", "", "", "", "F-17", "", "1"},
+                     {"12378", "O'Brien", "28.02.2013", "", "", "", "", "", "F-18", "Pečivo", "3"},
+                     {"8590000000001", "abcd", "01.02.2013", "", "", "", "", "", "", "Mléčné", "4"},
+                 });
+    SetUpDatabase(DB1, "DB1", "zboží.dbpr", ReceiptFile());
+    T1.SetDatabaseName("zboží.dbpr");
+    T1.SetTableName("příjem");
+    T1.Open();
+  }
+
+  // "Název" of every visible record, from the current one on; the cursor ends after the last.
+  std::vector<std::string> NamesFromHere() {
+    std::vector<std::string> names;
+    for (; !T1.Eof(); T1.Next()) names.push_back(T1.FieldByName("Název").AsString());
+    return names;
+  }
+  std::vector<std::string> VisibleNames() {
+    T1.First();
+    return NamesFromHere();
+  }
+  std::string CurrentName() const { return T1.FieldByName("Název").AsString(); }
+
+  TKDBDatabase DB1;
+  TKDBTable T1;
+};
