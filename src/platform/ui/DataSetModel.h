@@ -1,0 +1,64 @@
+#pragma once
+// The grid's model: the records in a data link's window of the dataset's record buffers, one
+// row per buffered record, one column per grid column. Nothing is copied: a cell is read from
+// its record buffer through the field when the view asks for it, and the view asks only for the
+// rows it paints. The window holds RowCapacity records (the rows the grid can show); moving
+// the dataset moves the window.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDataSource;
+class TDataSet;
+
+struct TGridColumn {
+  std::string FieldName;
+  QString Title;  // the field's display label when empty
+  int Width = 64;
+  bool Visible = true;
+};
+
+class TDataSetModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TDataSetModel(QObject* parent = nullptr);
+  ~TDataSetModel() override;
+
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* source);
+  TDataSet* DataSet() const;
+  const std::vector<TGridColumn>& Columns() const { return FColumns; }
+  void SetColumns(std::vector<TGridColumn> columns);
+  int RowCapacity() const;
+  void SetRowCapacity(int rows);
+  // The current record's row; -1 without records.
+  int ActiveRow() const;
+  // Makes the record of a row current (the dataset moves to it).
+  void MoveToRow(int row);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ signals:
+  // The records shown or the current one changed.
+  void ActiveRowChanged(int row);
+
+ private:
+  class TGridDataLink;
+
+  QString CellText(int row, int column) const;
+  QString Indicator() const;
+  void Refresh();
+  void RecordChanged();
+
+  std::unique_ptr<TGridDataLink> FLink;
+  std::vector<TGridColumn> FColumns;
+  int FRows = 0;  // the rows the view was last told of
+};

@@ -1,0 +1,72 @@
+#include "platform/ui/DateEdit.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTimer>
+
+#include "platform/locale/DateTimeText.h"
+#include "platform/ui/CalendarDialog.h"
+#include "platform/ui/ControlDataLink.h"
+#include "platform/ui/MessageBoxes.h"
+
+namespace {
+
+QDate ToQDate(TDateTime value) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(value, year, month, day);
+  return {year, month, day};
+}
+
+}  // namespace
+
+TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
+  setInputMask(QStringLiteral("00.00.0000; "));
+  QAction* calendar = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  calendar->setObjectName(QStringLiteral("calendarButton"));
+  calendar->setToolTip(FDialogTitle);
+  connect(calendar, &QAction::triggered, this, &TDateEdit::ShowCalendar);
+}
+
+bool TDateEdit::TryGetDate(TDateTime& date) const {
+  return !IsEmpty() && TryStrToDate(Text().toStdString(), date);
+}
+
+TDateTime TDateEdit::Date() const {
+  TDateTime date = 0;
+  return TryGetDate(date) ? date : 0;
+}
+
+QString TDateEdit::DateText(TDateTime date) {
+  return date == 0 ? EmptyText : QString::fromStdString(FormatDateTime("dd.mm.yyyy", date));
+}
+
+void TDateEdit::ShowCalendar() {
+  if (!BeginUserChange()) return;
+  TDateTime current = 0;
+  TCalendarDialog dialog(FDialogTitle, ToQDate(TryGetDate(current) ? current : ::Date()), this);
+  const std::optional<QDate> picked = dialog.Execute();
+  setFocus();
+  if (picked) SetDate(EncodeDate(picked->year(), picked->month(), picked->day()));
+}
+
+bool TDateEdit::ValidateOnExit() {
+  if (IsEmpty()) return true;
+  try {
+    StrToDate(Text().toStdString());
+    return true;
+  } catch (...) {
+    ApplicationHandleException();
+  }
+  return false;
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (TControlDataLink::IsLeaving(event) && !ValidateOnExit()) QTimer::singleShot(0, this, [this] { setFocus(); });
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) return ShowCalendar();
+  QLineEdit::keyPressEvent(event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The date edit: a line edit with the mask "dd.mm.yyyy" whose empty text is "  .  .    ", and
+// a button (or Alt+Down) that opens the calendar dialog. An empty mask reads as the zero date
+// (30 December 1899), and setting the zero date empties the edit. Leaving the edit with a text
+// that is neither empty nor a date shows the error "'<text>' is not a valid date" and keeps the
+// focus in the edit. textChanged fires at every change of the text; Text() is the text shown.
+
+#include <QLineEdit>
+
+#include "platform/locale/DateTime.h"
+
+class TDateEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  static inline const QString EmptyText = QStringLiteral("  .  .    ");
+
+  explicit TDateEdit(QWidget* parent = nullptr);
+
+  // The text as shown, blanks of the mask included.
+  QString Text() const { return displayText(); }
+  bool IsEmpty() const { return Text() == EmptyText; }
+  // The date of the text: the zero date when empty or not a date.
+  TDateTime Date() const;
+  // False for an empty edit or a text that is not a date.
+  bool TryGetDate(TDateTime& date) const;
+  void SetDate(TDateTime date) { setText(DateText(date)); }
+  // The text of a date as the edit shows it: dd.mm.yyyy, the empty mask for the zero date.
+  static QString DateText(TDateTime date);
+
+  QString DialogTitle() const { return FDialogTitle; }
+  void SetDialogTitle(const QString& title) { FDialogTitle = title; }
+  // Opens the calendar on the edit's date (today when it has none); a day picked there
+  // becomes the edit's date, as if the user had typed it.
+  void ShowCalendar();
+
+ protected:
+  // Before the user changes the date through the calendar: whether it may change.
+  virtual bool BeginUserChange() { return !isReadOnly(); }
+  // Leaving the edit: checks the text; whether it may be left.
+  virtual bool ValidateOnExit();
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QString FDialogTitle = QStringLiteral("Vyberte datum");
+};
