@@ -31,9 +31,15 @@ QMessageBox::ButtonRole ButtonRole(TMsgDlgButton button) {
   return QMessageBox::InvalidRole;
 }
 
+// Messages break their lines with CR, CR LF or LF; a message box breaks them at LF only.
+QString WithLineFeeds(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+}
+
 // A box over the active window, titled with the application's name.
 int ExecBox(QMessageBox::Icon icon, const QString& text, const std::vector<TMsgDlgButton>& buttons) {
-  QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::NoButton, QApplication::activeWindow());
+  QMessageBox box(icon, QGuiApplication::applicationDisplayName(), WithLineFeeds(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
   std::vector<QAbstractButton*> added;
   for (TMsgDlgButton button : buttons) added.push_back(box.addButton(ButtonText(button), ButtonRole(button)));
   box.setDefaultButton(static_cast<QPushButton*>(added.front()));

@@ -60,4 +60,12 @@ TEST(MessageBoxesTest, QtBoxesShowTheTextWithCzechButtons) {
   boxes.ShowException(QStringLiteral("Database file 'x' does not exist"));
   EXPECT_EQ(text, QStringLiteral("Database file 'x' does not exist"));
   EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+
+  // lines broken with CR (as the window's messages are) show as lines
+  OnNextModalDialog([&](QWidget* dialog) {
+    text = qobject_cast<QMessageBox*>(dialog)->text();
+    PressKey(dialog, Qt::Key_Return);
+  });
+  boxes.ShowMessage(QStringLiteral("první\rdruhá\r\ntřetí"));
+  EXPECT_EQ(text, QStringLiteral("první\ndruhá\ntřetí"));
 }

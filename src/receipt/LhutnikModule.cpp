@@ -1,0 +1,76 @@
+// The module's one export. LhutnikModal shows the receipt window modally and returns its modal
+// result; a host that is not a Qt program gets an application object for the call.
+//
+// Two environment variables serve the demonstration run: LHUTNIK_SAMPLE_DATA=1 puts a few
+// sample records into empty tables, and LHUTNIK_SCREENSHOT=FILE.png saves a picture of the
+// window after its first mode-indicator tick and closes it; nobody is there to close a message
+// box then, so messages are printed to the standard error instead.
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/ui/MessageBoxes.h"
+#include "receipt/ReceiptEnvironment.h"
+#include "receipt/SampleData.h"
+#include "receipt/un_lhutnik.h"
+
+namespace {
+
+bool SampleDataWanted() {
+  const char* value = std::getenv("LHUTNIK_SAMPLE_DATA");
+  return value && std::string(value) == "1";
+}
+
+void ScheduleScreenshot(Tfrm_lhutnik& window, const QString& fileName) {
+  QTimer::singleShot(window.Timer1.interval() + 100, &window, [&window, fileName] {
+    if (!window.grab().save(fileName)) qWarning("lhutnik: cannot save the picture to %s", qPrintable(fileName));
+    window.close();
+  });
+}
+
+int32_t ShowWindow() {
+  if (SampleDataWanted()) SeedSampleData(LhutnikDataFolder() / "zboží.dbpr", "./database/EAN.dbpr");
+  frm_lhutnik = new Tfrm_lhutnik;
+  if (const char* screenshot = std::getenv("LHUTNIK_SCREENSHOT"))
+    ScheduleScreenshot(*frm_lhutnik, QString::fromLocal8Bit(screenshot));
+  return frm_lhutnik->ShowModal();
+}
+
+int32_t RunModal() {
+  if (!std::getenv("LHUTNIK_SCREENSHOT")) return ShowWindow();
+  TRecordingMessageBoxes boxes;
+  const TMessageBoxesScope scope(boxes);
+  const auto printMessages = [&boxes] {
+    for (const auto& message : boxes.Messages) qWarning("lhutnik: %s", qPrintable(message.Text));
+  };
+  try {
+    const int32_t result = ShowWindow();
+    printMessages();
+    return result;
+  } catch (...) {
+    printMessages();
+    throw;
+  }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t LhutnikModal() {
+  std::unique_ptr<QApplication> application;
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "lhutnik";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  try {
+    return RunModal();
+  } catch (...) {
+    // The window could not be built (the catalog database cannot be opened, for instance).
+    ApplicationHandleException();
+    return 0;
+  }
+}

@@ -1,0 +1,31 @@
+#include "receipt/ReceiptEnvironment.h"
+
+#include "platform/os/Paths.h"
+
+namespace {
+
+std::filesystem::path& DataFolderSetting() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+std::function<TDateTime()>& TodaySetting() {
+  static std::function<TDateTime()> today;
+  return today;
+}
+
+}  // namespace
+
+std::filesystem::path LhutnikDataFolder() {
+  const std::filesystem::path& folder = DataFolderSetting();
+  return folder.empty() ? HostExecutableFolder() / "database" : folder;
+}
+
+void SetLhutnikDataFolder(const std::filesystem::path& folder) { DataFolderSetting() = folder; }
+
+TDateTime LhutnikToday() {
+  const auto& today = TodaySetting();
+  return today ? today() : Date();
+}
+
+void SetLhutnikToday(std::function<TDateTime()> today) { TodaySetting() = std::move(today); }

@@ -1,0 +1,190 @@
+#pragma once
+// The receipt window: the entry panel through which deliveries are stocked in, the search
+// panel, the grid of received goods, the subcategory list and the barcode scanner. Its
+// handlers are split by concern over the un_lhutnik_*.cpp files; their names are the names of
+// the window's layout.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "components/KDBMain.h"
+#include "platform/data/DataSource.h"
+#include "platform/serial/BarcodeScanner.h"
+#include "platform/ui/BarcodePicture.h"
+#include "platform/ui/ChecklistLabel.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/DialogKeys.h"
+#include "platform/ui/Ean13.h"
+
+class QCloseEvent;
+
+// The modal result of a window closed with its close box.
+inline constexpr int mrCancel = 2;
+
+class Tfrm_lhutnik : public QWidget {
+ public:
+  // Builds the window: its components, the catalog database and its two tables (which may
+  // raise), then FormCreate.
+  explicit Tfrm_lhutnik(QWidget* parent = nullptr);
+  ~Tfrm_lhutnik() override;
+
+  // Shows the window modally and returns its modal result once it has closed; the window
+  // frees itself when it closes.
+  int ShowModal();
+
+  // Database and table components.
+  TKDBDatabase DB1;
+  TKDBTable T1;
+  TDataSource ds1;
+  TKDBDatabase dbean;
+  TKDBTable tabean;
+  TKDBTable tabreg;
+  TDataSource dsean;
+  TDataSource dsreg;
+  TEan13Barcode BAR_orig;
+  TBarcodeScanner BARScan;
+  QTimer Timer1;
+
+  // Left panel.
+  QListWidget* list_table;
+  QPushButton* btnAddPodkat;
+  QPushButton* btnCutPodkat;
+  QMenu* pm;
+  QAction* Pidatpodkategorii1;
+  QAction* Odstranitpodkategorii1;
+  QLabel* lbPodkategorie;
+  TDBBarcodePicture* psDBBarcode1;
+
+  // Entry panel.
+  TDBEdit* ed_id_produktu;
+  QRadioButton* sRadioButton1;
+  QRadioButton* sRadioButton2;
+  TDBEdit* sDBEdit1;
+  TDBEdit* ed_nazev_produktu;
+  TDBEdit* db_firma;
+  TDBDateEdit* sDBDateEdit1;
+  TDBDateEdit* sDBDateEdit2;
+  TDBDateEdit* sDBDateEdit3;
+  TDBEdit* sDBEdit2;
+  QSpinBox* sSpinEdit1;
+  QSpinBox* sSpinEdit2;
+  QComboBox* podkat;
+  TDBEdit* dbPodkat;
+  QPushButton* sBitBtn1;
+  QPushButton* sBitBtn2;
+  QPushButton* sBitBtn5;
+  QPushButton* sBitBtn3;
+  QLabel* lbRezim;
+  TChecklistLabel* InstallLabel1;
+
+  // Search panel.
+  QLineEdit* ed_find;
+  QLineEdit* sEdit1;
+  QRadioButton* rbDS;
+  QRadioButton* rbDMT;
+  TDateEdit* dt1;
+  TDateEdit* dt2;
+  QPushButton* sButton1;
+
+  TDBGrid* grid;
+
+  // Window events.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  // Whether the window may close.
+  bool FormClose();
+  void FormResize() {}
+  bool FitToScreen();
+  int TaskbarHeight() const;
+
+  // Product identification.
+  static bool IsEanCode(const QString& text);
+  void ed_id_produktuChange();
+  void ed_nazev_produktuChange();
+
+  // Stock-in, editing and deletion.
+  void sBitBtn1Click();
+  void sBitBtn5Click();
+  void sBitBtn2Click();
+  void sBitBtn3Click();
+  void sDBDateEdit11Change();
+  void sDBDateEdit22Change();
+  void sDBDateEdit3Change();
+
+  // Search and filtering.
+  void ResetFilterIfEmpty();
+  void ed_findChange();
+  void sEdit1Change();
+  void dt1Change();
+  void sButton1Click();
+  void T1FilterRecord(TDataSet& dataSet, bool& accept);
+  void T1EditError() {}
+
+  // Subcategories.
+  void LoadSubcategories();
+  void dbPodkatChange();
+  void list_tableClick();
+  void Pidatpodkategorii1Click();
+  void Odstranitpodkategorii1Click();
+
+  // Scanner.
+  void BARScanBarCode(const QString& code);
+  void BARScanFatalError(int errorCode, int detail, const QString& message);
+
+  // Checklist and mode indicator.
+  void sDBEdit1Change();
+  void db_firmaChange();
+  void sSpinEdit1Change();
+  void sSpinEdit2Change();
+  void sSpinEdit3Change();
+  void Timer1Timer();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateComponents();
+  void SetUpCatalog();
+  void SetUpReceiptTable();
+  QWidget* CreateLeftPanel();
+  QWidget* CreateEntryPanel();
+  QWidget* CreateSearchPanel();
+  void CreateGrid();
+  void ConnectHandlers();
+  void SetTabOrder();
+  void CheckDate(TDBDateEdit* edit, int line, bool future);
+  void ShowToday(TDBDateEdit* edit);
+  void UpdateCatalog(TKDBTable& table, bool exists);
+  void ApplyFilter(const std::string& filterText);
+  void SetModeButtons(const QString& caption, bool editing);
+
+  TDialogKeys* FDialogKeys;
+  QWidget* FListViewport = nullptr;
+  bool FListMousePressed = false;  // a mouse button is down on the subcategory list
+};
+
+// The one receipt window, assigned by LhutnikModal.
+extern Tfrm_lhutnik* frm_lhutnik;
+
+// Runs Handler; an error is shown in the application's error dialog.
+void HandleErrors(const std::function<void()>& handler);
+// Runs Handler; an error is dropped.
+void SwallowErrors(const std::function<void()>& handler);

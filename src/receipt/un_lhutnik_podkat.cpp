@@ -1,0 +1,83 @@
+// Subcategories: the list on the left, loaded from the list file when the window is shown and
+// saved when it closes; clicking a name filters the grid on it.
+
+#include <QSignalBlocker>
+#include <filesystem>
+
+#include "platform/ui/MessageBoxes.h"
+#include "receipt/ReceiptEnvironment.h"
+#include "receipt/ReceiptFilters.h"
+#include "receipt/SubcategoryFile.h"
+#include "receipt/un_lhutnik.h"
+#include "receipt/un_new_podkat.h"
+
+namespace {
+
+// The first item equal to text, letter case ignored; -1 when there is none.
+int FindItem(const QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+void Tfrm_lhutnik::LoadSubcategories() {
+  const std::filesystem::path path = LhutnikDataFolder() / "podkat.prf";
+  if (!std::filesystem::exists(path)) {
+    MessageBoxes().ShowMessage(QStringLiteral("Nemáte založenou žádnou podkategorii."));
+    return;
+  }
+  std::exception_ptr loadError;
+  {
+    const QSignalBlocker blocker(list_table);
+    list_table->clear();
+    try {
+      for (const QString& name : LoadSubcategoryFile(path)) list_table->addItem(name);
+    } catch (...) {
+      loadError = std::current_exception();
+    }
+  }
+  podkat->clear();
+  for (int i = 0; i < list_table->count(); ++i) podkat->addItem(list_table->item(i)->text());
+  podkat->setCurrentIndex(-1);
+  dbPodkatChange();
+  ApplyFilter(EqualsFilter("Podkategorie", lbPodkategorie->text().toStdString()));
+  if (loadError) std::rethrow_exception(loadError);
+}
+
+void Tfrm_lhutnik::dbPodkatChange() {
+  SwallowErrors([this] {
+    if (list_table->count() == 0) return;
+    const QString subcategory = dbPodkat->text();
+    const QSignalBlocker blocker(list_table);
+    const int row = FindItem(list_table, subcategory);
+    list_table->setCurrentRow(row);
+    lbPodkategorie->setText(subcategory);
+  });
+}
+
+void Tfrm_lhutnik::list_tableClick() {
+  const QListWidgetItem* item = list_table->currentItem();
+  if (!item || item->text().isEmpty()) {
+    T1.SetFiltered(false);
+    return;
+  }
+  lbPodkategorie->setText(item->text());
+  ApplyFilter(EqualsFilter("Podkategorie", lbPodkategorie->text().toStdString()));
+  podkat->setCurrentIndex(podkat->findText(lbPodkategorie->text(), Qt::MatchFixedString));
+}
+
+void Tfrm_lhutnik::Pidatpodkategorii1Click() {
+  auto dialog = std::make_unique<Tfrm_new_podkat>(*this);
+  dialog->exec();
+}
+
+void Tfrm_lhutnik::Odstranitpodkategorii1Click() {
+  {
+    const QSignalBlocker blocker(list_table);
+    if (list_table->currentRow() >= 0) delete list_table->takeItem(list_table->currentRow());
+    list_table->setCurrentRow(list_table->count() > 0 ? 0 : -1);
+  }
+  list_tableClick();
+}

@@ -1,0 +1,108 @@
+// Stock-in, editing and deletion of receipt records, and the plausibility checks of the three
+// dates against today.
+
+#include "platform/ui/MessageBoxes.h"
+#include "receipt/ReceiptEnvironment.h"
+#include "receipt/un_lhutnik.h"
+
+namespace {
+
+const QString KMissingFields = QStringLiteral(
+    "Nejsou vyplněna všechna potřebná pole. Zkontrolujte následující:"
+    "\rPodkategorie\rEAN nebo Registrační číslo\rNázev produktu\rPřijato Ks");
+const QString KExpiredGoods = QStringLiteral("Opravdu chcete naskladnit prošlé zboží ???");
+const QString KTimeMachine = QStringLiteral("Opravdu máte stroj času a dokážete naskladnit zboží z budoucnosti ???");
+
+// Lead days as the spin edit's text gives them: an empty or non-numeric text is the minimum, 3.
+int LeadDays(const QSpinBox* edit) {
+  bool ok = false;
+  const int days = edit->cleanText().toInt(&ok);
+  return ok ? days : 3;
+}
+
+bool Editing(const TDataSet& table) { return table.State() == dsEdit || table.State() == dsInsert; }
+
+}  // namespace
+
+void Tfrm_lhutnik::sBitBtn1Click() { T1.Insert(); }
+
+void Tfrm_lhutnik::sBitBtn5Click() {
+  sBitBtn5->setEnabled(false);
+  DB1.Open();
+  T1.Open();
+  T1.Edit();
+}
+
+void Tfrm_lhutnik::sBitBtn3Click() { T1.Delete(); }
+
+void Tfrm_lhutnik::sBitBtn2Click() {
+  if (podkat->currentText().isEmpty() || ed_nazev_produktu->text().isEmpty() || ed_id_produktu->text().isEmpty() ||
+      sDBEdit2->text().isEmpty()) {
+    MessageBoxes().ShowMessage(KMissingFields);
+    return;
+  }
+  T1.FieldByName("Podkategorie").SetAsString(podkat->currentText().toStdString());
+  T1.FieldByName("EXDS").SetAsDateTime(sDBDateEdit1->Date() - LeadDays(sSpinEdit1));
+  T1.FieldByName("EXDMT").SetAsDateTime(sDBDateEdit2->Date() - LeadDays(sSpinEdit2));
+  T1.Post();
+  sBitBtn5->setEnabled(true);
+  const auto found = [this](TKDBTable& table) {
+    return table.Locate("EAN", TVariant(ed_id_produktu->text().toStdString()), loCaseInsensitive | loPartialKey);
+  };
+  const bool ean = sRadioButton1->isChecked();
+  if (ean && !found(tabean)) UpdateCatalog(tabean, false);
+  if (ean && found(tabean)) UpdateCatalog(tabean, true);
+  if (!ean && !found(tabreg)) UpdateCatalog(tabreg, false);
+  if (!ean && found(tabreg)) UpdateCatalog(tabreg, true);
+}
+
+// Writes the code, name and subcategory of the entry into a new catalog record or into the
+// one a Locate has found.
+void Tfrm_lhutnik::UpdateCatalog(TKDBTable& table, bool exists) {
+  exists ? table.Edit() : table.Insert();
+  table.FieldByName("EAN").SetAsString(ed_id_produktu->text().toStdString());
+  table.FieldByName("Název").SetAsString(ed_nazev_produktu->text().toStdString());
+  table.FieldByName("Podkategorie").SetAsString(podkat->currentText().toStdString());
+  table.Post();
+}
+
+// The check shared by the three date edits: an empty edit marks its checklist line not done
+// and shows today; a date in the past (or, for the date received, in the future) entered while
+// a record is being entered or edited is replaced by today after a warning. A text that is not
+// yet a whole date (while it is being typed) is left alone.
+void Tfrm_lhutnik::CheckDate(TDBDateEdit* edit, int line, bool future) {
+  const TDateTime today = LhutnikToday();
+  InstallLabel1->SetDone(line, !edit->IsEmpty());
+  if (edit->IsEmpty()) {
+    ShowToday(edit);
+    if (!future) return;
+  }
+  TDateTime date = 0;
+  if (!edit->TryGetDate(date)) return;
+  const bool implausible = future ? date > today : date < today;
+  if (implausible && Editing(T1)) {
+    MessageBoxes().ShowMessage(future ? KTimeMachine : KExpiredGoods);
+    ShowToday(edit);
+  }
+}
+
+// Puts today into a date edit, and into its field while a record is entered or edited: the
+// edit may be showing a new record just now, and a change made while it shows the field
+// would not count as the user's.
+void Tfrm_lhutnik::ShowToday(TDBDateEdit* edit) {
+  const TDateTime today = LhutnikToday();
+  edit->SetDate(today);
+  if (Editing(T1) && edit->Field()) edit->Field()->SetAsDateTime(today);
+}
+
+void Tfrm_lhutnik::sDBDateEdit11Change() {
+  SwallowErrors([this] { CheckDate(sDBDateEdit1, 4, false); });
+}
+
+void Tfrm_lhutnik::sDBDateEdit22Change() {
+  SwallowErrors([this] { CheckDate(sDBDateEdit2, 6, false); });
+}
+
+void Tfrm_lhutnik::sDBDateEdit3Change() {
+  SwallowErrors([this] { CheckDate(sDBDateEdit3, 8, true); });
+}
