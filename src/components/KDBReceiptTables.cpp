@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/locale/AsciiCase.h"
+
 namespace {
 
 // A delivery: its code (EAN-13 or registration number), name, dates, supplier, invoice,
@@ -33,14 +35,12 @@ constexpr TKDBReceiptTable KTables[] = {
     {"Registrační číslo", KCatalogFields},
 };
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::span<const TKDBReceiptTable> KDBReceiptTables() { return KTables; }
 
 bool SameKDBTableName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+  return SameTextIgnoringAsciiCase(a, b);
 }
 
 const TKDBReceiptTable* FindKDBReceiptTable(std::string_view tableName) {

@@ -6,18 +6,16 @@
 #include "engine/core/KDBException.h"
 #include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskPageManager.h"
+#include "platform/locale/AsciiCase.h"
 
 namespace {
 
 constexpr const char* KDBTableNotExistsText = "Table '%s' not exists.";
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 bool KDBSameTableName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+  return SameTextIgnoringAsciiCase(a, b);
 }
 
 std::vector<uint8_t> KDBEncodeTableList(const std::vector<TKDBTableListItem>& items) {

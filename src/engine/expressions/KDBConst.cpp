@@ -1,8 +1,9 @@
 #include "engine/expressions/KDBConst.h"
 
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "platform/locale/AsciiCase.h"
 
 namespace {
 
@@ -85,16 +86,10 @@ std::string_view ReservedWordText(TReservedWord word) { return word < ReservedWo
 
 std::string_view ReservedWordName(TReservedWord word) { return Names[word <= rwNone ? word : rwNone]; }
 
-// Words are ASCII: compare upper-cased ASCII letters, anything else must match byte for byte.
+// Words are ASCII: only ASCII letters fold, anything else must match byte for byte.
 int ReservedWordOf(std::string_view text) {
   for (int i = 0; i < ReservedWordCount; ++i) {
-    const std::string_view word = Words[static_cast<size_t>(i)];
-    if (word.size() != text.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) {
-      same = std::toupper(static_cast<unsigned char>(text[k])) == word[k];
-    }
-    if (same) return i;
+    if (SameTextIgnoringAsciiCase(text, Words[static_cast<size_t>(i)])) return i;
   }
   return -1;
 }

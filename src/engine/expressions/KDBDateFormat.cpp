@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/KDBException.h"
+#include "platform/locale/AsciiCase.h"
 #include "platform/locale/FormatSettings.h"
 #include "platform/locale/TextCodec.h"
 
@@ -18,17 +19,10 @@ constexpr std::array<std::string_view, 12> RomanMonths = {"I",   "II", "III", "I
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
 // The keyword starting at Pos, longest first; dfText when none.
 TDateFormatType KeywordAt(std::string_view format, size_t pos, size_t& length) {
   for (length = std::min<size_t>(5, format.size() - pos); length > 0; --length) {
-    const std::string candidate = UpperAscii(format.substr(pos, length));
+    const std::string candidate = AsciiUpperCase(format.substr(pos, length));
     for (size_t k = 0; k < Keywords.size(); ++k)
       if (Keywords[k] == candidate) return static_cast<TDateFormatType>(k);
   }
@@ -181,7 +175,7 @@ TDateTime TDateFormater::ToDate(std::string_view text) const {
       case dfS: second = reader.OneOrTwoDigits(); break;
       case dfAMPM: {
         const std::string word(reader.Take(2));
-        const std::string upper = UpperAscii(word);
+        const std::string upper = AsciiUpperCase(word);
         if (upper == "PM") hour += 12;
         else if (upper != "AM") throw EKDBException(30129, "AM/PM word expected, but '%s' found", {word});
         break;

@@ -8,6 +8,7 @@
 #include "engine/core/KDBMemoryManager.h"
 #include "engine/expressions/KDBIsoDates.h"
 #include "engine/expressions/KDBValueImage.h"
+#include "platform/locale/AsciiCase.h"
 #include "platform/locale/DateTimeText.h"
 #include "platform/locale/NumberText.h"
 #include "platform/locale/TextCodec.h"
@@ -136,14 +137,7 @@ TDateTime TextToDateTime(std::string_view text, bool isoForms) {
 }
 
 bool IsTrueText(std::string_view text) {
-  constexpr std::string_view trueText = "TRUE";
-  if (text == "1") return true;
-  if (text.size() != trueText.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
-    if (c != trueText[i]) return false;
-  }
-  return true;
+  return text == "1" || SameTextIgnoringAsciiCase(text, "TRUE");
 }
 
 // ---- numbers

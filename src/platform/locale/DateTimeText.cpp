@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "platform/locale/AsciiCase.h"
 #include "platform/locale/TextScan.h"
 
 // ---- Formatting ------------------------------------------------------------------------------
 
-static char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Length of the run of one pattern letter (either case) at pos.
 static size_t LetterRun(std::string_view format, size_t pos) {

@@ -1,5 +1,7 @@
 #include "platform/locale/TextScan.h"
 
+#include "platform/locale/AsciiCase.h"
+
 size_t BlankLength(std::string_view text, size_t pos) {
   if (pos >= text.size()) return 0;
   if (text[pos] == ' ' || text[pos] == '\t') return 1;
@@ -32,8 +34,6 @@ std::string_view TrimBlanks(std::string_view text) {
   }
   return text.substr(0, end);
 }
-
-static char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool WordAt(std::string_view text, size_t pos, std::string_view word) {
   if (word.empty() || pos > text.size() || text.size() - pos < word.size()) return false;
