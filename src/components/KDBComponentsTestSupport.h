@@ -5,27 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "components/KDBMain.h"
 
 class TComponentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kdb_components_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
     std::ofstream{ReceiptFile()};
     std::ofstream{CatalogFile()};
   }
-  void TearDown() override { std::filesystem::remove_all(Folder); }
 
-  std::string ReceiptFile() const { return (Folder / "zboží.dbpr").string(); }
-  std::string CatalogFile() const { return (Folder / "EAN.dbpr").string(); }
+  std::string ReceiptFile() const { return TestFolder.File("zboží.dbpr"); }
+  std::string CatalogFile() const { return TestFolder.File("EAN.dbpr"); }
 
   // A database component named as the window names it.
   static void SetUpDatabase(TKDBDatabase& database, const std::string& name, const std::string& databaseName,
@@ -35,7 +31,8 @@ class TComponentsTest : public ::testing::Test {
     database.SetDatabaseFileName(fileName);
   }
 
-  std::filesystem::path Folder;
+  TTestFolder TestFolder;
+  const std::filesystem::path Folder{TestFolder.Path()};
 };
 
 // Fields: EAN, Název, DS, DMT, Poslední příjem, EXDS, EXDMT, Dodavatel, Číslo_faktury,

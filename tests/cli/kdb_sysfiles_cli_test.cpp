@@ -23,7 +23,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class KdbSystemFilesCli : public ::testing::Test {
  protected:
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("zboží.dbpr");
 };
 

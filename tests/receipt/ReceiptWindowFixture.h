@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "UiTestSupport.h"
 #include "components/KDBMain.h"
 #include "platform/ui/MessageBoxes.h"
@@ -26,9 +27,6 @@ class TReceiptWindowTest : public ::testing::Test {
   using TRows = std::vector<std::vector<std::string>>;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lhutnik_window_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
     std::filesystem::create_directory(DataFolder());
     std::ofstream{DataFolder() / "zboží.dbpr"};
     std::ofstream{DataFolder() / "EAN.dbpr"};
@@ -43,7 +41,6 @@ class TReceiptWindowTest : public ::testing::Test {
     SetLhutnikToday(nullptr);
     SetLhutnikDataFolder({});
     std::filesystem::current_path(PreviousDirectory);
-    std::filesystem::remove_all(Folder);
   }
 
   std::filesystem::path DataFolder() const { return Folder / "database"; }
@@ -95,7 +92,8 @@ class TReceiptWindowTest : public ::testing::Test {
   std::vector<QString> Messages() const { return Boxes.Texts(TRecordingMessageBoxes::mkMessage); }
   std::vector<QString> Errors() const { return Boxes.Texts(TRecordingMessageBoxes::mkException); }
 
-  std::filesystem::path Folder;
+  TTestFolder TestFolder;
+  const std::filesystem::path Folder{TestFolder.Path()};
   std::filesystem::path PreviousDirectory;
   TRecordingMessageBoxes Boxes;
   TMessageBoxesScope BoxesScope{Boxes};

@@ -9,16 +9,11 @@
 #include "engine/core/KDBRecordBuffer.h"
 
 TBTreeTestDatabase::TBTreeTestDatabase(uint16_t pageSize) {
-  char pattern[] = "/tmp/kdb-btree-XXXXXX";
-  FFolder = mkdtemp(pattern);
   FPageManager = std::make_unique<TKDBDiskPageManager>(FCSect);
-  FPageManager->CreateAndOpenDatabase(FFolder + "/test.kdb", {}, pageSize);
+  FPageManager->CreateAndOpenDatabase(FFolder.File("test.kdb"), {}, pageSize);
 }
 
-TBTreeTestDatabase::~TBTreeTestDatabase() {
-  FPageManager.reset();
-  std::filesystem::remove_all(FFolder);
-}
+TBTreeTestDatabase::~TBTreeTestDatabase() { FPageManager.reset(); }
 
 std::vector<uint8_t> TBTreeTestTable::NewRow() const {
   std::vector<uint8_t> row(static_cast<size_t>(FieldDefs.GetMemoryRecordBufferSize()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBRecordKeyRef.h"
 #include "engine/core/KDBFieldDef.h"
@@ -26,7 +27,7 @@ class TBTreeTestDatabase {
   TKDBDiskPageManager& PageManager() { return *FPageManager; }
 
  private:
-  std::string FFolder;
+  TTestFolder FFolder;
   std::recursive_mutex FCSect;
   std::unique_ptr<TKDBDiskPageManager> FPageManager;
 };

@@ -54,7 +54,7 @@ class KDBDatabaseCheckerTest : public ::testing::Test {
     WriteFileBytes(FPath, bytes);
   }
 
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("check.kdb");
   std::vector<TKDBTableListItem> FTables;
   int32_t FTotalPages = 0;

@@ -21,7 +21,7 @@ std::vector<uint8_t> HeaderProbe(int16_t headerSize = KDBDBHeaderSize) {
 }
 
 // A file of size bytes of 'x' with the probes written at the given offsets.
-std::string FileWithProbes(const TDiskTestFolder& folder, size_t size,
+std::string FileWithProbes(const TTestFolder& folder, size_t size,
                            const std::vector<std::pair<size_t, std::vector<uint8_t>>>& probes) {
   std::vector<uint8_t> bytes(size, 'x');
   for (const auto& [offset, probe] : probes) std::copy(probe.begin(), probe.end(), bytes.begin() + offset);
@@ -42,7 +42,7 @@ int DescriptorOf(const std::string& path) {
 }  // namespace
 
 TEST(KDBDatabaseFileTest, OperationsCheckTheOpenState) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   TKDBDatabaseFile file;
   uint8_t byte = 0;
   int64_t offset = 0;
@@ -83,7 +83,7 @@ TEST(KDBDatabaseFileTest, OperationsCheckTheOpenState) {
 }
 
 TEST(KDBDatabaseFileTest, CreateOpenAndNameErrors) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   TKDBDatabaseFile file;
   EXPECT_EQ(KDBRaisedBy([&] { file.CreateAndOpenFile("  "); }).Message,
             "Cannot create file with blank FileName - Native error: 30374");
@@ -109,7 +109,7 @@ TEST(KDBDatabaseFileTest, CreateOpenAndNameErrors) {
 }
 
 TEST(KDBDatabaseFileTest, CreateReplacesAnExistingFileButNotOneInUse) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   const std::string path = folder.File("a.kdb");
   WriteFileBytes(path, std::vector<uint8_t>(100, 'x'));
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
@@ -127,7 +127,7 @@ TEST(KDBDatabaseFileTest, CreateReplacesAnExistingFileButNotOneInUse) {
 }
 
 TEST(KDBDatabaseFileTest, ShortReadAtTheEndIsZeroFilled) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   TKDBDatabaseFile file;
   file.CreateAndOpenFile(folder.File("a.kdb"));
   const uint8_t data[] = {1, 2, 3};
@@ -158,7 +158,7 @@ TEST(KDBDatabaseFileTest, FindSignatureSearchesTheWholeFile) {
       {"nowhere", 25000, {}, false, 0},
   };
   for (const TCase& test : cases) {
-    TDiskTestFolder folder;
+    TTestFolder folder;
     const std::string path = FileWithProbes(folder, test.Size, test.Probes);
     TKDBDatabaseFile file;
     file.OpenFile(path, amReadOnly, smShareDenyNone);
@@ -173,7 +173,7 @@ TEST(KDBDatabaseFileTest, FindSignatureSearchesTheWholeFile) {
 }
 
 TEST(KDBDatabaseFileTest, ByteLocksAreSeenByOtherHandles) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   const std::string path = folder.File("a.kdb");
   TKDBDatabaseFile first;
   first.CreateAndOpenFile(path);
@@ -200,7 +200,7 @@ TEST(KDBDatabaseFileTest, ByteLocksAreSeenByOtherHandles) {
 }
 
 TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   const std::string path = folder.File("a.kdb");
   TKDBDatabaseFile file;
   file.CreateAndOpenFile(path);

@@ -27,7 +27,7 @@ class KDBFreeSpaceTest : public ::testing::Test {
     return {KDBGetLE<uint16_t>(bytes.data() + offset + 8), bytes[offset + 40]};
   }
 
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("space.kdbpr");
   std::recursive_mutex FCSect;
   TKDBDiskPageManager FManager{FCSect};

@@ -62,7 +62,7 @@ class KDBDiskPageManagerTest : public ::testing::Test {
     return KDBDecodeDBHeader(header);
   }
 
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("test.kdbpr");
   std::recursive_mutex FCSect;
 };

@@ -7,17 +7,6 @@
 #include <iterator>
 #include <stdexcept>
 
-TDiskTestFolder::TDiskTestFolder() {
-  std::string pattern = "/tmp/kdb_disk_test_XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a test folder");
-  FPath = pattern;
-}
-
-TDiskTestFolder::~TDiskTestFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
-
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

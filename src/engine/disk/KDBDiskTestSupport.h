@@ -5,21 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "engine/core/KDBException.h"
-
-// A fresh folder under /tmp, removed with everything in it when the object goes.
-class TDiskTestFolder {
- public:
-  TDiskTestFolder();
-  ~TDiskTestFolder();
-  TDiskTestFolder(const TDiskTestFolder&) = delete;
-  TDiskTestFolder& operator=(const TDiskTestFolder&) = delete;
-
-  std::string File(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

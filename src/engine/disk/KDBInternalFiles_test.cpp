@@ -54,7 +54,7 @@ class KDBInternalFilesTest : public ::testing::Test {
     return (bytes[Offset(0, KDBDiskPageHeaderSize + pageNo / 8)] >> (pageNo % 8)) & 1;
   }
 
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("files.kdb");
   std::recursive_mutex FCSect;
   std::unique_ptr<TKDBDiskPageManager> FPageManager;
@@ -327,7 +327,7 @@ TEST_F(KDBInternalFilesTest, DirectFileWithAShortChainIsLimitedToItsFirstPage) {
 // ---- the system directory and the table list -------------------------------------------------
 
 TEST(KDBSystemFiles, NewDatabaseHasTheDirectoryAtPageTwoWithSessionsThenTables) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   const std::string path = folder.File("new.kdb");
   TKDBDiskDatabaseFiles::CreateDatabase(path, {}, KDBDefaultPageSize, KDBDefaultPageCountInExtent,
                                         KDBDefaultMaxConnections);
@@ -357,7 +357,7 @@ TEST_F(KDBInternalFilesTest, SystemDirectoryMustStartAtPageTwo) {
 }
 
 TEST(KDBSystemFiles, CreateRefusesConnectionCountsBelowOne) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   ExpectKDBError([&] { TKDBDiskDatabaseFiles::CreateDatabase(folder.File("x.kdb"), {}, 4096, 8, 0); }, 30715,
                  "Invalid maximum number of connections 0 - Native error: 30715");
   EXPECT_FALSE(std::filesystem::exists(folder.File("x.kdb")));

@@ -49,7 +49,7 @@ TEST(KDBPageHeaderTest, TypeNamesAndChecks) {
 }
 
 TEST(KDBPageTest, BuffersListsAndTheirErrors) {
-  TDiskTestFolder folder;
+  TTestFolder folder;
   std::recursive_mutex cSect;
   TKDBDiskPageManager manager(cSect);
   manager.CreateAndOpenDatabase(folder.File("a.kdbpr"), {}, 512);

@@ -97,7 +97,7 @@ class KDBSessionsTest : public ::testing::Test {
     TKDBDiskDatabaseFiles::CreateDatabase(FPath, {}, KDBDefaultPageSize, KDBDefaultPageCountInExtent, maxConnections);
   }
 
-  TDiskTestFolder FFolder;
+  TTestFolder FFolder;
   std::string FPath = FFolder.File("sessions.kdb");
 };
 

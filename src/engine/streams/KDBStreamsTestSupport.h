@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFolder.h"
 #include "engine/streams/KDBMemoryStream.h"
 
 // Bytes that do not compress.
@@ -38,34 +39,23 @@ inline std::vector<uint8_t> TextBytes(size_t size) {
   return bytes;
 }
 
-// A fresh folder under /tmp, removed with its contents; while the object lives it is also the
-// temporary folder ($TMPDIR).
-class TTestTempFolder {
+// A test folder that is also the temporary folder ($TMPDIR) while the object lives.
+class TTestTempFolder : public TTestFolder {
  public:
   TTestTempFolder() {
-    std::string name = "/tmp/kdb_streams_XXXXXX";
-    FPath = mkdtemp(name.data());
     if (const char* old = std::getenv("TMPDIR")) FOldTmpDir = old;
-    setenv("TMPDIR", FPath.c_str(), 1);
+    setenv("TMPDIR", Path().c_str(), 1);
   }
-  ~TTestTempFolder() {
-    FOldTmpDir ? setenv("TMPDIR", FOldTmpDir->c_str(), 1) : unsetenv("TMPDIR");
-    std::filesystem::remove_all(FPath);
-  }
-  TTestTempFolder(const TTestTempFolder&) = delete;
-  TTestTempFolder& operator=(const TTestTempFolder&) = delete;
+  ~TTestTempFolder() { FOldTmpDir ? setenv("TMPDIR", FOldTmpDir->c_str(), 1) : unsetenv("TMPDIR"); }
 
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return FPath + "/" + name; }
   // The names of the files in the folder.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FPath)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(Path())) names.push_back(entry.path().filename());
     return names;
   }
 
  private:
-  std::string FPath;
   std::optional<std::string> FOldTmpDir;
 };
 

@@ -13,20 +13,6 @@
 #include <stdexcept>
 #include <utility>
 
-TTestFolder::TTestFolder() {
-  std::string name = "/tmp/kdb-os-test-XXXXXX";
-  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  FPath = name;
-}
-
-TTestFolder::~TTestFolder() { std::filesystem::remove_all(FPath); }
-
-std::string TTestFolder::WriteFile(const std::string& name, const std::string& contents) const {
-  const std::string path = File(name);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
-
 namespace {
 
 // Reads one line from the child, waiting at most 20 seconds; "" when the child ended first.

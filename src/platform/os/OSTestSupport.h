@@ -7,24 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "platform/os/FileMode.h"
-
-// A fresh folder under /tmp, removed with everything in it when the object goes.
-class TTestFolder {
- public:
-  TTestFolder();
-  ~TTestFolder();
-  TTestFolder(const TTestFolder&) = delete;
-  TTestFolder& operator=(const TTestFolder&) = delete;
-
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return FPath + "/" + name; }
-  // Creates name with the given contents and answers its path.
-  std::string WriteFile(const std::string& name, const std::string& contents) const;
-
- private:
-  std::string FPath;
-};
 
 // The helper program os_test_child, started with the file, modes and optional action; it reports
 // one outcome line and keeps the file open until Finish or Kill.
