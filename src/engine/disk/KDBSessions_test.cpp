@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "ExpectKDBError.h"
+#include "ReportingChild.h"
 #include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBDiskTestSupport.h"
@@ -25,70 +26,10 @@ const std::string KNoSlotText =
 
 // kdb_disk_test_child connected to a database: its one-line report, and the process until it
 // is finished or killed.
-class TSessionChild {
+class TSessionChild : public TReportingChild {
  public:
-  TSessionChild(const std::string& path, const std::string& mode) {
-    int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    FPid = fork();
-    if (FPid < 0) throw std::runtime_error("fork failed");
-    if (FPid == 0) {
-      dup2(input[0], STDIN_FILENO);
-      dup2(output[1], STDOUT_FILENO);
-      execl(KDB_DISK_TEST_CHILD, KDB_DISK_TEST_CHILD, path.c_str(), mode.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    FInput = input[1];
-    FReport = ReadLine(output[0]);
-    close(output[0]);
-  }
-  TSessionChild(const TSessionChild&) = delete;
-  TSessionChild& operator=(const TSessionChild&) = delete;
-  ~TSessionChild() {
-    if (FPid > 0) Kill();
-  }
-
-  const std::string& Report() const { return FReport; }
-  // Lets the child disconnect and end; answers its exit status.
-  int Finish() {
-    close(FInput);
-    FInput = -1;
-    return Wait();
-  }
-  void Kill() {
-    kill(FPid, SIGKILL);
-    Wait();
-  }
-
- private:
-  // One line, waiting at most 30 seconds.
-  static std::string ReadLine(int handle) {
-    std::string line;
-    char c;
-    while (true) {
-      pollfd ready{handle, POLLIN, 0};
-      const int n = poll(&ready, 1, 30000);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || read(handle, &c, 1) != 1 || c == '\n') return line;
-      line += c;
-    }
-  }
-
-  int Wait() {
-    int status = 0;
-    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    FPid = -1;
-    if (FInput >= 0) close(FInput);
-    FInput = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  pid_t FPid = -1;
-  int FInput = -1;
-  std::string FReport;
+  TSessionChild(const std::string& path, const std::string& mode)
+      : TReportingChild({KDB_DISK_TEST_CHILD, path, mode}) {}
 };
 
 class KDBSessionsTest : public ::testing::Test {

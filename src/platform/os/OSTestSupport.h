@@ -7,31 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "ReportingChild.h"
 #include "TestFolder.h"
 #include "platform/os/FileMode.h"
 
 // The helper program os_test_child, started with the file, modes and optional action; it reports
 // one outcome line and keeps the file open until Finish or Kill.
-class TChildProcess {
+class TChildProcess : public TReportingChild {
  public:
   TChildProcess(const std::string& path, TFileAccess access, TFileShare share, const std::string& action = {},
                 int64_t offset = 0);
-  ~TChildProcess();
-  TChildProcess(const TChildProcess&) = delete;
-  TChildProcess& operator=(const TChildProcess&) = delete;
 
-  const std::string& Outcome() const { return FOutcome; }
-  // Lets the child close the file and end; answers its exit status.
-  int Finish();
-  // Ends the child with SIGKILL and waits for it.
-  void Kill();
-
- private:
-  int Wait();
-
-  pid_t FPid = -1;
-  int FInput = -1;
-  std::string FOutcome;
+  const std::string& Outcome() const { return Report(); }
 };
 
 // Starts a child, takes its outcome and lets it end.
