@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBRecordKeyRef.h"
-#include "engine/core/KDBFieldDef.h"
-#include "engine/core/KDBIndexDef.h"
-#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskPageManager.h"
+#include "engine/metadata/KDBFieldDef.h"
+#include "engine/metadata/KDBIndexDef.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # kdb_add_library(NAME SOURCES ... [LIBS ...])
 #   A static library of one folder; the folder's parent (src/) is on the include path, so
-#   headers are included as "platform/os/KDBFile.h", "engine/core/KDBTypes.h" and so on.
+#   headers are included as "platform/os/KDBFile.h", "engine/base/KDBTypes.h" and so on.
 function(kdb_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

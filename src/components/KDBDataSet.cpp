@@ -6,9 +6,9 @@
 
 #include "components/KDBMain.h"
 #include "components/KDBMemoryStore.h"
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBRecordBuffer.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExpressions.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 #include "platform/data/DateTimeNative.h"
 
 TKDBDataSet::TKDBDataSet() = default;

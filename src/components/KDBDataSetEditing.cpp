@@ -5,8 +5,8 @@
 
 #include "components/KDBMain.h"
 #include "components/KDBMemoryStore.h"
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBRecordBuffer.h"
+#include "engine/base/KDBException.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 
 namespace {
 

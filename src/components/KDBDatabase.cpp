@@ -9,7 +9,7 @@
 
 #include "components/KDBMain.h"
 #include "components/KDBMemoryStore.h"
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "platform/locale/Collation.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/KDBCursorBufferLayout.h"
-#include "engine/core/KDBVersion.h"
+#include "engine/base/KDBVersion.h"
 #include "engine/expressions/KDBExprCursor.h"
+#include "engine/metadata/KDBCursorBufferLayout.h"
 #include "platform/data/DataSet.h"
 
 class TKDBDataSet;

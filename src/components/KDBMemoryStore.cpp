@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "components/KDBMain.h"
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBRecordBuffer.h"
-#include "engine/expressions/KDBFieldValue.h"
+#include "engine/base/KDBException.h"
+#include "engine/metadata/KDBFieldValue.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 
 TKDBMemoryTableData::TKDBMemoryTableData(const TKDBReceiptTable& shape) : FTableName(shape.TableName) {
   for (const TKDBReceiptField& field : shape.Fields) {

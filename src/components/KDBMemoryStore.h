@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "components/KDBReceiptTables.h"
-#include "engine/core/KDBFieldDef.h"
+#include "engine/metadata/KDBFieldDef.h"
 
 class TKDBMemoryTableData {
  public:

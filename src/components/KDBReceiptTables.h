@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/KDBTypes.h"
+#include "engine/base/KDBTypes.h"
 
 struct TKDBReceiptField {
   const char* Name;

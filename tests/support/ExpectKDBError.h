@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 template <typename Action>
 void ExpectKDBError(Action action, int32_t code, const std::string& message) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 TKDBBTreePage TKDBBTree::Page(int32_t sessionID, int32_t pageNo) const {
   return TKDBBTreePage::GetIndexPage(*LPageManager, *LKeyRef, sessionID, pageNo);

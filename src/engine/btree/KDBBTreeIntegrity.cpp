@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "engine/base/KDBException.h"
 #include "engine/btree/KDBBTreePageController.h"
-#include "engine/core/KDBException.h"
 
 namespace {
 

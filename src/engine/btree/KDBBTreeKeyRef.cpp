@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/KDBTypes.h"
+#include "engine/base/KDBTypes.h"
 
 // One key column.
 struct TKDBKeyPart {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/base/KDBException.h"
 #include "engine/btree/KDBBTreeSearch.h"
 #include "engine/btree/KDBBTreeStructure.h"
-#include "engine/core/KDBException.h"
 
 int TKDBBTreeLeafController::CompareEntry(TKDBBTreePage& page, int32_t sessionID, int32_t position,
                                           const uint8_t* key, const uint8_t* reference) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/btree/KDBBTreePageController.h"
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBLittleEndian.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/core/KDBNullBitmap.h"
-#include "engine/core/KDBRecordBuffer.h"
+#include "engine/base/KDBNullBitmap.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 
 TBTreeTestDatabase::TBTreeTestDatabase(uint16_t pageSize) {
   FPageManager = std::make_unique<TKDBDiskPageManager>(FCSect);

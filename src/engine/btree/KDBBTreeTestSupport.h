@@ -12,9 +12,9 @@
 #include "TestFolder.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBRecordKeyRef.h"
-#include "engine/core/KDBFieldDef.h"
-#include "engine/core/KDBIndexDef.h"
 #include "engine/disk/KDBDiskPageManager.h"
+#include "engine/metadata/KDBFieldDef.h"
+#include "engine/metadata/KDBIndexDef.h"
 
 // A fresh database file in a fresh folder under /tmp; both go with the object.
 class TBTreeTestDatabase {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KDBBTreeTestSupport.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 
 class KDBIntTreeTest : public ::testing::Test {
  protected:

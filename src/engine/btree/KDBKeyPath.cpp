@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 void TKDBKeyPath::Clear() { *this = TKDBKeyPath(); }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBFieldDef.h"
-#include "engine/core/KDBIndexDef.h"
-#include "engine/core/KDBLittleEndian.h"
-#include "engine/core/KDBNullBitmap.h"
-#include "engine/expressions/KDBValueCompare.h"
-#include "engine/expressions/KDBValueImage.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
+#include "engine/base/KDBNullBitmap.h"
+#include "engine/base/KDBValueCompare.h"
+#include "engine/base/KDBValueImage.h"
+#include "engine/metadata/KDBFieldDef.h"
+#include "engine/metadata/KDBIndexDef.h"
 
 namespace {
 

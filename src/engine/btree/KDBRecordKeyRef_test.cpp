@@ -7,7 +7,7 @@
 
 #include "ExpectKDBError.h"
 #include "KDBBTreeTestSupport.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/disk/KDBActiveSessionsFile.h"
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBRetryLock.h"
 

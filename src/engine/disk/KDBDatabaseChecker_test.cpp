@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBDiskTestSupport.h"
 #include "engine/disk/KDBSystemFilesTestSupport.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskHeaders.h"
-#include "engine/core/KDBLittleEndian.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OSError.h"

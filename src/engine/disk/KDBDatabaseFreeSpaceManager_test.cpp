@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBDiskTestSupport.h"
-#include "engine/core/KDBLittleEndian.h"
 
 namespace {
 

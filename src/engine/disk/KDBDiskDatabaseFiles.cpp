@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 TKDBDiskDatabaseFiles::TKDBDiskDatabaseFiles(std::recursive_mutex& cSect, std::string fileName,
                                              TKDBDatabaseOpenOptions options)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/KDBVersion.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
+#include "engine/base/KDBVersion.h"
 
 bool TKDBDBHeader::HasSignature() const { return std::memcmp(Signature.data(), KDBSignature, KDBSignatureSize) == 0; }
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
-#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBPageHeader.h"
 #include "engine/disk/KDBRetryLock.h"
 #include "platform/os/FileOps.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/disk/KDBDiskTestSupport.h"
-#include "engine/core/KDBLittleEndian.h"
 #include "engine/disk/KDBPageGuard.h"
 
 namespace {

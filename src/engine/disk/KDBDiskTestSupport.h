@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestFolder.h"
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBInternalFileHeader.h"
 #include "engine/disk/KDBPageGuard.h"

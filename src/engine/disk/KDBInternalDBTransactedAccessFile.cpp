@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskPageManager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/disk/KDBInternalFileHeader.h"
 
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 
 void KDBEncodeInternalFileHeader(const TKDBInternalFileHeader& header, uint8_t* data) {
   data[0] = header.HeaderLength;

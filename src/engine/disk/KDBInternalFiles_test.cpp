@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ExpectKDBError.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBDiskTestSupport.h"
 #include "engine/disk/KDBInternalDBDirectAccessFile.h"

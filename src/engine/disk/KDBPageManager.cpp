@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBMemoryManager.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBMemoryManager.h"
 
 namespace {
 

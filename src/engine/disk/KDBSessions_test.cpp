@@ -13,7 +13,7 @@
 
 #include "ExpectKDBError.h"
 #include "ReportingChild.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBDiskTestSupport.h"
 #include "engine/disk/KDBTableLocksFile.h"

@@ -1,7 +1,7 @@
 #include "engine/disk/KDBSystemDirectory.h"
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskPageManager.h"
 
 std::vector<uint8_t> KDBEncodeSystemDirectory(const std::vector<TKDBSystemDirectoryListItem>& items) {

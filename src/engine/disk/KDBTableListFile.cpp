@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "platform/locale/AsciiCase.h"
 

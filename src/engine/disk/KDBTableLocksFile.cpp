@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBPageHeader.h"
 
 namespace {

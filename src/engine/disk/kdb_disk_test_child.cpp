@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "platform/locale/AsciiCase.h"
 #include "platform/locale/FormatSettings.h"
 #include "platform/locale/TextCodec.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/KDBTypes.h"
+#include "engine/base/KDBTypes.h"
 #include "platform/locale/DateTime.h"
 
 enum TDateFormatType : uint8_t {

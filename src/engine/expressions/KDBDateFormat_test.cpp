@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/KDBFieldDef.h"
+#include "engine/metadata/KDBFieldDef.h"
 
 class TKDBExprCursor {
  public:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBNullBitmap.h"
-#include "engine/expressions/KDBCommonType.h"
+#include "engine/base/KDBCommonType.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBNullBitmap.h"
 #include "engine/expressions/KDBExprCursor.h"
 
 TKDBExprNode::TKDBExprNode(TKDBDataOperator op, bool caseInsensitive, bool partialKey)

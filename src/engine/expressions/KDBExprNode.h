@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KDBTypes.h"
+#include "engine/base/KDBTypes.h"
+#include "engine/base/KDBVariant.h"
 #include "engine/expressions/KDBExprTypes.h"
-#include "engine/expressions/KDBVariant.h"
 
 class TKDBExprCursor;
 class TKDBExpression;

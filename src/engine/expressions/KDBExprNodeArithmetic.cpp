@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBDecimalRounding.h"
 #include "engine/expressions/KDBExprNodes.h"
 

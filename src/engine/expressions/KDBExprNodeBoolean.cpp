@@ -1,8 +1,8 @@
-#include "engine/core/KDBException.h"
-#include "engine/expressions/KDBCommonType.h"
+#include "engine/base/KDBCommonType.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBValueImage.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBLikeMatch.h"
-#include "engine/expressions/KDBValueImage.h"
 #include "platform/locale/TextCodec.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/core/KDBException.h"
-#include "engine/expressions/KDBCommonType.h"
+#include "engine/base/KDBCommonType.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 
 TKDBExprNodeCase::TKDBExprNodeCase(bool isCoalesce, bool hasInput, bool hasElse)

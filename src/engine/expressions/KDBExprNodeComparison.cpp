@@ -1,4 +1,4 @@
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 
 TKDBExprNodeComparison::TKDBExprNodeComparison(TKDBDataOperator op, bool caseInsensitive, bool partialKey,

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "platform/locale/Collation.h"
 #include "platform/locale/TextCodec.h"

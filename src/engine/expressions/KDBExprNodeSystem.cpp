@@ -1,4 +1,4 @@
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 
 TKDBExprNodeSystem::TKDBExprNodeSystem(TKDBDataOperator op, std::string tableName, std::string columnName,

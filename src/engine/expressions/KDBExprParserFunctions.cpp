@@ -1,6 +1,6 @@
 // The parser's functions, aggregates, CASE, COALESCE, CAST and MIMETOBIN.
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBExprParser.h"
 #include "platform/locale/Collation.h"

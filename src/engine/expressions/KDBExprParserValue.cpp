@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBExprParser.h"
 #include "platform/locale/TextCodec.h"

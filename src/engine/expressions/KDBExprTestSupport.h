@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/KDBException.h"
-#include "engine/expressions/KDBExpressions.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
+#include "engine/expressions/KDBExpressions.h"
 #include "engine/expressions/KDBRowImage.h"
 
 // Operators by their enumeration names, fields by name, constants as 'text', numbers, TRUE,

@@ -1,6 +1,6 @@
 #include "engine/expressions/KDBExpressions.h"
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprCursor.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBExprParser.h"

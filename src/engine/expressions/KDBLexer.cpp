@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "engine/base/KDBVariant.h"
 #include "engine/expressions/KDBTokenizer.h"
-#include "engine/expressions/KDBVariant.h"
 
 TKDBLexer::TKDBLexer(std::string_view sqlScript, const TKDBSQLParams* sqlParams, bool noParams)
     : FSQL(sqlScript), FSQLParams(sqlParams), FNoParams(noParams) {

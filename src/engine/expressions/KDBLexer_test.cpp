@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/KDBException.h"
-#include "engine/expressions/KDBVariant.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBVariant.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "engine/expressions/KDBRowImage.h"
 
-#include "engine/core/KDBException.h"
-#include "engine/core/KDBNullBitmap.h"
-#include "engine/core/KDBRecordBuffer.h"
-#include "engine/expressions/KDBFieldValue.h"
-#include "engine/expressions/KDBVariant.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBNullBitmap.h"
+#include "engine/base/KDBVariant.h"
+#include "engine/metadata/KDBFieldValue.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 #include "platform/locale/TextCodec.h"
 
 int32_t TKDBRowImage::AddField(const std::string& name, TKDBAdvancedFieldType type, int32_t size) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/KDBFieldDef.h"
 #include "engine/expressions/KDBExprCursor.h"
+#include "engine/metadata/KDBFieldDef.h"
 
 class TKDBVariant;
 

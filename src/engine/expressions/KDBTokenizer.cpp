@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/KDBException.h"
-#include "engine/expressions/KDBVariant.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBVariant.h"
 #include "platform/locale/TextCodec.h"
 
 namespace {

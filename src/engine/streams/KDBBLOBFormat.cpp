@@ -1,6 +1,6 @@
 #include "engine/streams/KDBBLOBFormat.h"
 
-#include "engine/core/KDBLittleEndian.h"
+#include "engine/base/KDBLittleEndian.h"
 
 std::array<uint8_t, KDBBLOBDescriptorSize> KDBEncodeBLOBDescriptor(const TKDBBLOBDescriptor& descriptor) {
   std::array<uint8_t, KDBBLOBDescriptorSize> bytes{};

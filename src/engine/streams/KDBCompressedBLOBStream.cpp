@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/streams/KDBChecksum.h"
 
 namespace {
@@ -75,7 +75,7 @@ void TKDBCompressedBLOBStream::LoadBlockList() {
     FUncompressedSize += header.UncompressedSize;
     FCompressedSize += header.CompressedSize;
     FHeaders.AppendItem(header, position);
-    const int64_t nextReached = FCompressedStream.Seek(next, soBeginning);
+    const int64_t nextReached = FCompressedStream.Seek(next, TKDBSeekOrigin::Beginning);
     if (header.OffsetToNextHeader < KDBBlockHeaderSize || nextReached != next)
       throw EKDBException(10083, PositionErrorText, {next, nextReached, streamSize});
   }
@@ -108,7 +108,7 @@ int32_t TKDBCompressedBLOBStream::Read(void* buffer, int32_t count) {
 
 int32_t TKDBCompressedBLOBStream::ReadUncompressed(void* buffer, int32_t count) {
   if (count <= 0 || FPosition < 0 || FPosition >= FUncompressedSize) return 0;
-  FCompressedStream.Seek(FStartPosition + FPosition, soBeginning);
+  FCompressedStream.Seek(FStartPosition + FPosition, TKDBSeekOrigin::Beginning);
   FCompressedStream.Read(buffer, static_cast<int32_t>(std::min<int64_t>(count, FUncompressedSize - FPosition)));
   const int64_t before = FPosition;
   FPosition = FCompressedStream.Position() - FStartPosition;
@@ -126,7 +126,7 @@ int32_t TKDBCompressedBLOBStream::Write(const void* buffer, int32_t count) {
 
 int32_t TKDBCompressedBLOBStream::WriteUncompressed(const void* buffer, int32_t count) {
   if (count <= 0 || FPosition < 0) return 0;
-  FCompressedStream.Seek(FStartPosition + FPosition, soBeginning);
+  FCompressedStream.Seek(FStartPosition + FPosition, TKDBSeekOrigin::Beginning);
   const int32_t written = FCompressedStream.Write(buffer, count);
   FPosition = FCompressedStream.Position() - FStartPosition;
   FUncompressedSize = std::max(FUncompressedSize, FPosition);
@@ -136,7 +136,7 @@ int32_t TKDBCompressedBLOBStream::WriteUncompressed(const void* buffer, int32_t 
 
 void TKDBCompressedBLOBStream::FillGapTo(int64_t position) {
   SetSize(position);
-  const int64_t reached = Seek(position, soBeginning);
+  const int64_t reached = Seek(position, TKDBSeekOrigin::Beginning);
   if (reached != position) throw EKDBException(10091, PositionErrorText, {position, reached, FUncompressedSize});
   if (FUncompressedSize != position) throw EKDBException(10092, SizeErrorText, {FUncompressedSize, position});
 }
@@ -175,12 +175,12 @@ void TKDBCompressedBLOBStream::AppendBytes(const uint8_t* data, int64_t count) {
   }
 }
 
-int64_t TKDBCompressedBLOBStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TKDBCompressedBLOBStream::Seek(int64_t offset, TKDBSeekOrigin origin) {
   int64_t position = offset;
-  if (origin == soCurrent) position += FPosition;
-  if (origin == soEnd) position += FUncompressedSize;
+  if (origin == TKDBSeekOrigin::Current) position += FPosition;
+  if (origin == TKDBSeekOrigin::End) position += FUncompressedSize;
   if (!Compressed()) {
-    FPosition = FCompressedStream.Seek(FStartPosition + position, soBeginning) - FStartPosition;
+    FPosition = FCompressedStream.Seek(FStartPosition + position, TKDBSeekOrigin::Beginning) - FStartPosition;
     return FPosition;
   }
   FPosition = position;
@@ -244,7 +244,7 @@ void TKDBCompressedBLOBStream::ShrinkTo(int64_t newSize) {
   const int64_t streamSize = FCompressedStream.GetSize();
   if (streamSize != cutPosition) throw EKDBException(10093, SizeErrorText, {streamSize, cutPosition});
   if (rest == 0) return;
-  const int64_t reached = FCompressedStream.Seek(0, soEnd);
+  const int64_t reached = FCompressedStream.Seek(0, TKDBSeekOrigin::End);
   if (reached != cutPosition) throw EKDBException(10094, PositionErrorText, {cutPosition, reached, streamSize});
   FHeaders.Item(keptFullBlocks) = lastBlock.Header;
   FHeaders.SetPosition(keptFullBlocks, cutPosition);
@@ -283,7 +283,7 @@ const std::vector<uint8_t>& TKDBCompressedBLOBStream::DecompressBlock(int64_t in
   const int64_t dataPosition = FHeaders.Position(index) + KDBBlockHeaderSize;
   const int32_t inSize = std::max(header.CompressedSize, 0);
   std::vector<uint8_t> compressed(static_cast<size_t>(inSize));
-  const bool positioned = FCompressedStream.Seek(dataPosition, soBeginning) == dataPosition;
+  const bool positioned = FCompressedStream.Seek(dataPosition, TKDBSeekOrigin::Beginning) == dataPosition;
   const int32_t bytesRead = positioned ? FCompressedStream.Read(compressed.data(), inSize) : 0;
   if (bytesRead != inSize)
     throw EKDBException(10086,
@@ -330,7 +330,7 @@ void TKDBCompressedBLOBStream::StoreBlock(int64_t index, int64_t position, const
 }
 
 void TKDBCompressedBLOBStream::SeekUnderlying(int64_t position, int32_t errorCode) {
-  const int64_t reached = FCompressedStream.Seek(position, soBeginning);
+  const int64_t reached = FCompressedStream.Seek(position, TKDBSeekOrigin::Beginning);
   if (reached != position)
     throw EKDBException(errorCode, PositionErrorText, {position, reached, FCompressedStream.GetSize()});
 }

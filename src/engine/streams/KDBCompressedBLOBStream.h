@@ -29,7 +29,7 @@ class TKDBCompressedBLOBStream : public TKDBStream {
   void SetSize(int64_t newSize) override;
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Seek(int64_t offset, TKDBSeekOrigin origin) override;
 
   // The size of the underlying stream.
   int64_t GetCompressedSize() const { return FCompressedStream.GetSize(); }

@@ -37,7 +37,7 @@ void WriteInPieces(TKDBStream& stream, const std::vector<uint8_t>& data, std::in
 
 std::vector<uint8_t> ReadAt(TKDBStream& stream, int64_t position, int32_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
-  stream.Seek(position, soBeginning);
+  stream.Seek(position, TKDBSeekOrigin::Beginning);
   bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), count)));
   return bytes;
 }
@@ -61,7 +61,7 @@ std::vector<TStoredBlock> StoredBlocks(TKDBStream& underlying, const TKDBBLOBDes
   int64_t position = descriptor.StartPosition;
   for (int64_t i = 0; i < descriptor.NumBlocks; ++i) {
     std::array<uint8_t, KDBBlockHeaderSize> bytes;
-    underlying.Seek(position, soBeginning);
+    underlying.Seek(position, TKDBSeekOrigin::Beginning);
     underlying.ReadBuffer(bytes.data(), KDBBlockHeaderSize);
     blocks.push_back({position, KDBDecodeBlockHeader(bytes)});
     position += blocks.back().Header.OffsetToNextHeader;
@@ -177,12 +177,12 @@ TEST_F(TCompressedStreamTest, WritesBeforeTheEndAreRefusedAndBeyondItFillTheGap)
   std::vector<uint8_t> value = TextBytes(1500);
   TKDBCompressedBLOBStream stream(FUnderlying, false, true, Descriptor(acaBZIP, 2, B));
   stream.WriteBuffer(value.data(), 1500);
-  stream.Seek(1499, soBeginning);
+  stream.Seek(1499, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(stream.Write("x", 1), 0);
   EXPECT_EQ(stream.Write("x", 0), 0);
   EXPECT_EQ(ReadAll(stream), value) << "unchanged";
 
-  EXPECT_EQ(stream.Seek(1200, soEnd), 2700) << "a position beyond the end is only recorded";
+  EXPECT_EQ(stream.Seek(1200, TKDBSeekOrigin::End), 2700) << "a position beyond the end is only recorded";
   EXPECT_EQ(stream.GetSize(), 1500);
   EXPECT_EQ(stream.Write("tail", 4), 4);
   value.resize(2700, 0);
@@ -201,7 +201,7 @@ TEST_F(TCompressedStreamTest, AValueCanStartBehindOtherBytes) {
     TKDBCompressedBLOBStream stream(FUnderlying, false, true, Descriptor(algorithm, 4, B, 17));
     WriteInPieces(stream, data, {999, 2});
     char head[17];
-    FUnderlying.Seek(0, soBeginning);
+    FUnderlying.Seek(0, TKDBSeekOrigin::Beginning);
     FUnderlying.ReadBuffer(head, 17);
     EXPECT_EQ(std::string(head, 17), "a header of seven");
     EXPECT_EQ(stream.BLOBDescriptor().NumBlocks, algorithm == acaNone ? 0 : 3);
@@ -217,7 +217,7 @@ TEST_F(TCompressedStreamTest, WithoutCompressionTheBytesAreStoredAsTheyAre) {
   TKDBCompressedBLOBStream stream(FUnderlying, false, true, Descriptor(acaNone, 0, B));
   WriteInPieces(stream, data, {1234});
   EXPECT_EQ(ReadAll(FUnderlying), data);
-  stream.Seek(10, soBeginning);
+  stream.Seek(10, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(stream.Write("over", 4), 4) << "overwriting is allowed without compression";
   EXPECT_EQ(stream.Position(), 14);
   stream.SetSize(100);
@@ -258,7 +258,7 @@ TEST_F(TCompressedStreamTest, ShrinkingRecompressesTheLastBlockAndCutsTheStream)
 
     TKDBCompressedBLOBStream reopened(FUnderlying, false, false, stream.BLOBDescriptor());
     EXPECT_DOUBLE_EQ(reopened.GetCompressionRate(), stream.GetCompressionRate());
-    reopened.Seek(0, soEnd);
+    reopened.Seek(0, TKDBSeekOrigin::End);
     reopened.WriteBuffer("more", 4);
     value.insert(value.end(), {'m', 'o', 'r', 'e'});
     ExpectConsistentChain(FUnderlying, reopened.BLOBDescriptor(), value);
@@ -299,7 +299,7 @@ class TDamagedValueTest : public TCompressedStreamTest {
     FBlocks = StoredBlocks(FUnderlying, FDescriptor);
   }
   void Patch(int64_t position, const void* bytes, int32_t count) {
-    FUnderlying.Seek(position, soBeginning);
+    FUnderlying.Seek(position, TKDBSeekOrigin::Beginning);
     FUnderlying.WriteBuffer(bytes, count);
   }
   void PatchHeader(size_t block, const TKDBCompressedStreamBlockHeader& header) {
@@ -407,7 +407,7 @@ TEST_F(TDamagedValueTest, ATruncatedStreamIsRefusedOrRepaired) {
     EXPECT_EQ(repaired.BLOBDescriptor().NumBlocks, 2);
     EXPECT_EQ(repaired.BLOBDescriptor().UncompressedSize, 2 * B);
     EXPECT_EQ(ReadAll(repaired), Slice(FValue, 0, 2 * B));
-    repaired.Seek(0, soEnd);
+    repaired.Seek(0, TKDBSeekOrigin::End);
     repaired.WriteBuffer(FValue.data() + 2 * B, 300);
     ExpectConsistentChain(FUnderlying, repaired.BLOBDescriptor(), FValue);
   }
@@ -462,10 +462,10 @@ TEST_F(TCompressedStreamTest, ShrinkingOverAStreamThatRefusesTheRewrite) {
   small.SetRoom(second + 10);
   ExpectKDBError([&] { stream.SetSize(B + 500); }, 10095, "Error writing to stream - Native error: 10095");
   small.SetRoom(INT32_MAX);
-  stream.Seek(0, soBeginning);
+  stream.Seek(0, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(ReadAt(stream, 0, B), Slice(data, 0, B)) << "the blocks before stay readable";
   stream.SetSize(B);
-  stream.Seek(0, soEnd);
+  stream.Seek(0, TKDBSeekOrigin::End);
   stream.WriteBuffer(data.data() + B, B);
   small.SetRoom(second + KDBBlockHeaderSize + 10);
   ExpectKDBError([&] { stream.SetSize(B + 500); }, 10096, "Error writing to stream - Native error: 10096");

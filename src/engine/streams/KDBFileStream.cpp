@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "platform/os/OSError.h"
 
 namespace {
@@ -83,10 +83,10 @@ int32_t TKDBFileStream::Write(const void* buffer, int32_t count) {
   }
 }
 
-int64_t TKDBFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TKDBFileStream::Seek(int64_t offset, TKDBSeekOrigin origin) {
   int64_t base = 0;
-  if (origin == soCurrent) base = FPosition;
-  if (origin == soEnd) base = GetSize();
+  if (origin == TKDBSeekOrigin::Current) base = FPosition;
+  if (origin == TKDBSeekOrigin::End) base = GetSize();
   if (offset < -base || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)) return -1;
   FPosition = base + offset;
   return FPosition;

@@ -40,7 +40,7 @@ class TKDBFileStream : public TKDBStream {
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
   // Positions before the beginning are refused: the answer is -1 and the position stays.
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Seek(int64_t offset, TKDBSeekOrigin origin) override;
 
   const std::string& FileName() const { return FFileName; }
   uint16_t Mode() const { return FMode; }

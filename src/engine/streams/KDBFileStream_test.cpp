@@ -18,7 +18,7 @@ TEST(TKDBFileStream, CreatesWritesAndReopens) {
     EXPECT_EQ(created.FileName(), path);
     EXPECT_FALSE(created.IsTemporary());
     EXPECT_EQ(created.Write("first line", 10), 10);
-    EXPECT_EQ(created.Seek(20, soBeginning), 20);
+    EXPECT_EQ(created.Seek(20, TKDBSeekOrigin::Beginning), 20);
     EXPECT_EQ(created.Write("!", 1), 1);
     EXPECT_EQ(created.GetSize(), 21) << "a write beyond the end extends the file";
   }
@@ -29,8 +29,8 @@ TEST(TKDBFileStream, CreatesWritesAndReopens) {
     EXPECT_EQ(reopened.Read(bytes, 32), 21);
     EXPECT_EQ(std::string(bytes, 10), "first line");
     EXPECT_EQ(reopened.Read(bytes, 1), 0);
-    EXPECT_EQ(reopened.Seek(-1, soEnd), 20);
-    EXPECT_EQ(reopened.Seek(-30, soCurrent), -1) << "a position before the beginning is refused";
+    EXPECT_EQ(reopened.Seek(-1, TKDBSeekOrigin::End), 20);
+    EXPECT_EQ(reopened.Seek(-30, TKDBSeekOrigin::Current), -1) << "a position before the beginning is refused";
     EXPECT_EQ(reopened.Position(), 20);
   }
   TKDBFileStream replaced(path, fmCreate);
@@ -43,10 +43,10 @@ TEST(TKDBFileStream, SetSizeKeepsThePositionUnlessBeyondTheEnd) {
   stream.SetSize(100);
   EXPECT_EQ(stream.GetSize(), 100);
   EXPECT_EQ(stream.Position(), 0);
-  stream.Seek(80, soBeginning);
+  stream.Seek(80, TKDBSeekOrigin::Beginning);
   stream.SetSize(50);
   EXPECT_EQ(stream.Position(), 50);
-  stream.Seek(10, soBeginning);
+  stream.Seek(10, TKDBSeekOrigin::Beginning);
   stream.SetSize(30);
   EXPECT_EQ(stream.Position(), 10);
 }

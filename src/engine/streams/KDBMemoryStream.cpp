@@ -60,11 +60,11 @@ int32_t TKDBMemoryStream::Write(const void* buffer, int32_t count) {
   return count;
 }
 
-int64_t TKDBMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TKDBMemoryStream::Seek(int64_t offset, TKDBSeekOrigin origin) {
   switch (origin) {
-    case soBeginning: FPosition = offset; break;
-    case soCurrent: FPosition += offset; break;
-    case soEnd: FPosition = FBufferSize + offset; break;
+    case TKDBSeekOrigin::Beginning: FPosition = offset; break;
+    case TKDBSeekOrigin::Current: FPosition += offset; break;
+    case TKDBSeekOrigin::End: FPosition = FBufferSize + offset; break;
   }
   return FPosition;
 }

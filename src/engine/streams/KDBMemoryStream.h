@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/KDBMemoryManager.h"
+#include "engine/base/KDBMemoryManager.h"
 #include "engine/streams/KDBStream.h"
 
 inline constexpr int32_t KDBMaxMemoryStreamSize = INT32_MAX - KDBMemoryBlockOverhead;
@@ -27,7 +27,7 @@ class TKDBMemoryStream : public TKDBStream {
   int32_t Read(void* buffer, int32_t count) override;
   // Answers 0 when the stream would grow beyond KDBMaxMemoryStreamSize.
   int32_t Write(const void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Seek(int64_t offset, TKDBSeekOrigin origin) override;
 
   // The stream's bytes (nil while nothing is allocated); valid until the allocation changes.
   // The block is unaligned: copy from it, never cast it.

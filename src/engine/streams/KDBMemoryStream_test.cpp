@@ -11,7 +11,7 @@ namespace {
 
 std::string ReadAll(TKDBStream& stream) {
   std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
-  stream.Seek(0, soBeginning);
+  stream.Seek(0, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
   return bytes;
 }
@@ -35,12 +35,12 @@ TEST(TKDBMemoryStream, WritesReadsAndSeeks) {
   TKDBMemoryStream stream;
   EXPECT_EQ(stream.Write("hello world", 11), 11);
   EXPECT_EQ(stream.Position(), 11);
-  EXPECT_EQ(stream.Seek(-5, soEnd), 6);
+  EXPECT_EQ(stream.Seek(-5, TKDBSeekOrigin::End), 6);
   char part[16] = {};
   EXPECT_EQ(stream.Read(part, 16), 5) << "a read stops at the end";
   EXPECT_STREQ(part, "world");
   EXPECT_EQ(stream.Read(part, 1), 0) << "nothing at the end";
-  EXPECT_EQ(stream.Seek(-3, soCurrent), 8);
+  EXPECT_EQ(stream.Seek(-3, TKDBSeekOrigin::Current), 8);
   EXPECT_EQ(stream.Write("LD!", 3), 3);
   EXPECT_EQ(ReadAll(stream), "hello woLD!");
   EXPECT_EQ(stream.Read(part, 0), 0);
@@ -50,14 +50,14 @@ TEST(TKDBMemoryStream, WritesReadsAndSeeks) {
 TEST(TKDBMemoryStream, PositionsOutsideTheBytes) {
   TKDBMemoryStream stream;
   stream.Write("abc", 3);
-  EXPECT_EQ(stream.Seek(-10, soBeginning), -10) << "positions are not limited";
+  EXPECT_EQ(stream.Seek(-10, TKDBSeekOrigin::Beginning), -10) << "positions are not limited";
   char byte = 0;
   EXPECT_EQ(stream.Read(&byte, 1), 0);
   EXPECT_EQ(stream.Write("x", 1), 0);
-  stream.Seek(6, soBeginning);
+  stream.Seek(6, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(stream.Write("z", 1), 1);
   EXPECT_EQ(ReadAll(stream), std::string("abc\0\0\0z", 7)) << "the gap reads as zero bytes";
-  stream.Seek(100, soBeginning);
+  stream.Seek(100, TKDBSeekOrigin::Beginning);
   stream.SetSize(4);
   EXPECT_EQ(stream.Position(), 4) << "a position beyond a new size is lowered to it";
   stream.SetSize(8);
@@ -84,7 +84,7 @@ TEST(TKDBMemoryStream, AdoptsABlockOrStartsWithAnAllocation) {
 TEST(TKDBMemoryStream, RefusesSizesBeyondItsLimit) {
   TKDBMemoryStream stream;
   EXPECT_THROW(stream.SetSize(int64_t{1} << 31), EKDBStreamError);
-  stream.Seek(KDBMaxMemoryStreamSize, soBeginning);
+  stream.Seek(KDBMaxMemoryStreamSize, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(stream.Write("x", 1), 0);
   EXPECT_EQ(stream.GetSize(), 0);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
 #include "engine/streams/KDBFileStream.h"
 
 namespace {
@@ -20,7 +20,7 @@ void TKDBStream::Lock() { FCSect.lock(); }
 void TKDBStream::Unlock() { FCSect.unlock(); }
 
 // Asking for the position moves nothing, so it is a question a const stream can answer.
-int64_t TKDBStream::Position() const { return const_cast<TKDBStream*>(this)->Seek(0, soCurrent); }
+int64_t TKDBStream::Position() const { return const_cast<TKDBStream*>(this)->Seek(0, TKDBSeekOrigin::Current); }
 
 void TKDBStream::ReadBuffer(void* buffer, int32_t count) {
   if (count > 0 && Read(buffer, count) != count) throw EKDBStreamError("Stream read error");
@@ -33,7 +33,7 @@ void TKDBStream::WriteBuffer(const void* buffer, int32_t count) {
 int64_t TKDBStream::CopyFrom(TKDBStream& source, int64_t count) {
   if (count < 0) return 0;
   if (count == 0) {
-    source.Seek(0, soBeginning);
+    source.Seek(0, TKDBSeekOrigin::Beginning);
     count = source.GetSize();
   }
   if (FBlockSize <= 0) throw EKDBStreamError("Stream block size = 0 is not allowed");
@@ -46,10 +46,10 @@ void TKDBStream::SaveToStream(TKDBStream& stream) {
   if (FBlockSize <= 0) throw EKDBException(10418, "Stream block size = 0 is not allowed");
   const int64_t ownPosition = Position();
   const int64_t otherPosition = stream.Position();
-  Seek(0, soBeginning);
+  Seek(0, TKDBSeekOrigin::Beginning);
   CopyChunks(*this, stream, GetSize(), TCopyKind::Save);
-  Seek(ownPosition, soBeginning);
-  stream.Seek(otherPosition, soBeginning);
+  Seek(ownPosition, TKDBSeekOrigin::Beginning);
+  stream.Seek(otherPosition, TKDBSeekOrigin::Beginning);
   DoProgress(100);
 }
 
@@ -58,11 +58,11 @@ void TKDBStream::LoadFromStreamWithPosition(TKDBStream& stream, int64_t streamSi
   const int64_t ownPosition = Position();
   const int64_t otherPosition = stream.Position();
   SetSize(0);
-  Seek(0, soBeginning);
-  stream.Seek(position, soBeginning);
+  Seek(0, TKDBSeekOrigin::Beginning);
+  stream.Seek(position, TKDBSeekOrigin::Beginning);
   CopyChunks(stream, *this, streamSize, TCopyKind::Load);
-  Seek(ownPosition, soBeginning);
-  stream.Seek(otherPosition, soBeginning);
+  Seek(ownPosition, TKDBSeekOrigin::Beginning);
+  stream.Seek(otherPosition, TKDBSeekOrigin::Beginning);
   DoProgress(100);
 }
 

@@ -4,8 +4,8 @@
 // stream offers.
 //
 // Read and Write answer the number of bytes actually moved; ReadBuffer and WriteBuffer raise
-// EKDBStreamError instead when fewer bytes move than asked. Seek origins are those of the
-// platform's streams: from the beginning (0), the current position (1) or the end (2).
+// EKDBStreamError instead when fewer bytes move than asked. A seek counts from the beginning
+// (0), the current position (1) or the end (2).
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/data/Stream.h"
+enum class TKDBSeekOrigin { Beginning = 0, Current = 1, End = 2 };
 
 class TKDBStream;
 
@@ -40,14 +40,14 @@ class TKDBStream {
   virtual int32_t Read(void* buffer, int32_t count) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
   // Moves the position and answers the new one.
-  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual int64_t Seek(int64_t offset, TKDBSeekOrigin origin) = 0;
   // Enter and leave the stream's critical section (re-entrant).
   virtual void Lock();
   virtual void Unlock();
 
   int64_t Size() const { return GetSize(); }
   int64_t Position() const;
-  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  void SetPosition(int64_t position) { Seek(position, TKDBSeekOrigin::Beginning); }
 
   void ReadBuffer(void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);

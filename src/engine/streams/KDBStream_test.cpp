@@ -15,9 +15,9 @@ namespace {
 std::vector<uint8_t> Contents(TKDBStream& stream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
   const int64_t position = stream.Position();
-  stream.Seek(0, soBeginning);
+  stream.Seek(0, TKDBSeekOrigin::Beginning);
   stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-  stream.Seek(position, soBeginning);
+  stream.Seek(position, TKDBSeekOrigin::Beginning);
   return bytes;
 }
 
@@ -38,7 +38,7 @@ TEST(TKDBStreamCopy, SaveCopiesEverythingInChunksAndKeepsBothPositions) {
   const std::vector<uint8_t> data = TextBytes(250);
   TKDBMemoryStream source;
   source.WriteBuffer(data.data(), 250);
-  source.Seek(17, soBeginning);
+  source.Seek(17, TKDBSeekOrigin::Beginning);
   source.SetBlockSize(100);
   TProgressLog progress;
   source.SetOnProgress(progress.Handler());
@@ -129,7 +129,7 @@ TEST(TKDBStreamCopy, BufferHelpersAndCopyFrom) {
   TKDBMemoryStream source;
   source.WriteBuffer("0123456789", 10);
   char bytes[4];
-  source.Seek(8, soBeginning);
+  source.Seek(8, TKDBSeekOrigin::Beginning);
   EXPECT_THROW(source.ReadBuffer(bytes, 4), EKDBStreamError);
   TSmallStream small(2);
   EXPECT_THROW(small.WriteBuffer("abc", 3), EKDBStreamError);
@@ -139,15 +139,15 @@ TEST(TKDBStreamCopy, BufferHelpersAndCopyFrom) {
   TProgressLog progress;
   target.SetOnProgress(progress.Handler());
   EXPECT_EQ(target.CopyFrom(source, 0), 10) << "0 copies the whole source";
-  source.Seek(2, soBeginning);
+  source.Seek(2, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(target.CopyFrom(source, 4), 4);
   std::string copied(14, '\0');
-  target.Seek(0, soBeginning);
+  target.Seek(0, TKDBSeekOrigin::Beginning);
   target.ReadBuffer(copied.data(), 14);
   EXPECT_EQ(copied, "01234567892345");
   EXPECT_EQ(progress.Percents.front(), 0);
   EXPECT_EQ(progress.Percents.back(), 100);
-  source.Seek(8, soBeginning);
+  source.Seek(8, TKDBSeekOrigin::Beginning);
   EXPECT_THROW(target.CopyFrom(source, 4), EKDBStreamError);
 }
 

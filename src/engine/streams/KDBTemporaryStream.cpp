@@ -29,7 +29,7 @@ void TKDBTemporaryStream::MoveToFileBeyondLimit(int64_t newSize) {
   if (!FInMemory || FDisableTempFiles || newSize <= FMemoryLimit) return;
   std::unique_ptr<TKDBFileStream> fileStream = TKDBFileStream::CreateTemporary();
   fileStream->LoadFromStream(*FMemoryStream);
-  fileStream->Seek(FMemoryStream->Position(), soBeginning);
+  fileStream->Seek(FMemoryStream->Position(), TKDBSeekOrigin::Beginning);
   FFileName = fileStream->FileName();
   FFileStream = std::move(fileStream);
   FMemoryStream.reset();

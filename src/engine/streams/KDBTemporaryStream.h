@@ -21,7 +21,7 @@ class TKDBTemporaryStream : public TKDBStream {
   void SetSize(int64_t newSize) override;
   int32_t Read(void* buffer, int32_t count) override { return Current().Read(buffer, count); }
   int32_t Write(const void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return Current().Seek(offset, origin); }
+  int64_t Seek(int64_t offset, TKDBSeekOrigin origin) override { return Current().Seek(offset, origin); }
 
   bool InMemory() const { return FInMemory; }
   // The temporary file's name once the stream has moved to it; empty before.

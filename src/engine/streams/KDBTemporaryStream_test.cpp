@@ -11,7 +11,7 @@ namespace {
 
 std::vector<uint8_t> Contents(TKDBStream& stream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-  stream.Seek(0, soBeginning);
+  stream.Seek(0, TKDBSeekOrigin::Beginning);
   stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
   return bytes;
 }
@@ -23,7 +23,7 @@ TEST(TKDBTemporaryStream, MovesToATemporaryFilePastTheMemoryLimit) {
   {
     TKDBTemporaryStream stream;
     stream.WriteBuffer(data.data(), KDBTemporaryStreamMemoryLimit - 10);
-    stream.Seek(-5, soCurrent);
+    stream.Seek(-5, TKDBSeekOrigin::Current);
     stream.WriteBuffer(data.data() + KDBTemporaryStreamMemoryLimit - 15, 15);
     EXPECT_TRUE(stream.InMemory()) << "exactly the limit stays in memory";
     EXPECT_TRUE(folder.Files().empty());
@@ -48,7 +48,7 @@ TEST(TKDBTemporaryStream, AWriteOrSizeFarBeyondTheEndMovesToo) {
   TTestTempFolder folder;
   TKDBTemporaryStream seeking;
   seeking.WriteBuffer("head", 4);
-  seeking.Seek(KDBTemporaryStreamMemoryLimit, soBeginning);
+  seeking.Seek(KDBTemporaryStreamMemoryLimit, TKDBSeekOrigin::Beginning);
   seeking.WriteBuffer("tail", 4);
   EXPECT_FALSE(seeking.InMemory());
   EXPECT_EQ(seeking.GetSize(), KDBTemporaryStreamMemoryLimit + 4);

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/KDBException.h"
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBVariant.h"
 #include "engine/expressions/KDBExpressions.h"
 #include "engine/expressions/KDBRowImage.h"
-#include "engine/expressions/KDBVariant.h"
 #include "tools/kdb/KdbCommand.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/KDBVersion.h"
+#include "engine/base/KDBVersion.h"
 #include "tools/kdb/KdbCommand.h"
 
 std::vector<TKdbCommand>& KdbCommands() {

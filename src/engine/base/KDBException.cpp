@@ -1,0 +1,48 @@
+#include "engine/base/KDBException.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+std::string WithNativeError(std::string message, int32_t nativeError) {
+  char code[32];
+  std::snprintf(code, sizeof code, "%05d", nativeError);
+  return message + " - Native error: " + code;
+}
+
+}  // namespace
+
+EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::initializer_list<TKDBFormatArg> args)
+    : EKDBException(nativeError, text, std::span<const TKDBFormatArg>(args.begin(), args.size())) {}
+
+EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::span<const TKDBFormatArg> args)
+    : std::runtime_error(WithNativeError(KDBFormatMessage(text, args), nativeError)), FNativeError(nativeError) {}
+
+std::string KDBEngineErrorText(int32_t errorCode) {
+  static constexpr std::array<const char*, 13> texts = {
+      "Error adding record",
+      "Error updating record",
+      "Error deleting record",
+      "Error updating record - record was modified by other process",
+      "Error deleting record - record was modified by other process",
+      "Error updating record - record was deleted by other process",
+      "Error deleting record - record was deleted by other process",
+      "",  // -8 carries the message of the check that failed
+      "Cannot update record in temporary mode",
+      "Cannot delete record in temporary mode",
+      "Cannot cancel operation in temporary mode",
+      "Record is locked",
+      "Table is locked",
+  };
+  if (errorCode >= -13 && errorCode <= -1) return texts[static_cast<size_t>(-errorCode - 1)];
+  return {};
+}
+
+EKDBEngineError::EKDBEngineError(int32_t errorCode, const std::string& errMessage)
+    : EKDBEngineError(errorCode, errorCode == -8 ? errMessage : KDBEngineErrorText(errorCode), 0) {}
+
+EKDBEngineError::EKDBEngineError(int32_t errorCode, std::string text, int)
+    : EDatabaseError("Kestrel Engine Error # " + std::to_string(errorCode) + " " + text),
+      FErrorCode(errorCode),
+      FErrorMessage(std::move(text)) {}

@@ -1,0 +1,62 @@
+#include "engine/base/KDBException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFormatCase {
+  const char* Text;
+  std::vector<TKDBFormatArg> Args;
+  const char* Expected;
+};
+
+TEST(KDBFormat, FormatsDirectivesOrFlagsArgumentsThatDoNotFit) {
+  const std::vector<TFormatCase> cases = {
+      {"Invalid field number - FieldNo = %d, FieldCount = %d", {12, 3},
+       "Invalid field number - FieldNo = 12, FieldCount = 3"},
+      {"Cannot cast from '%s' to '%s'", {"STRING", "INTEGER"}, "Cannot cast from 'STRING' to 'INTEGER'"},
+      {"Ratio %.2f%%", {0.126}, "Ratio 0.13%"},
+      {"[%5d|%-4s|%x]", {42, "ab", 255}, "[   42|ab  |FF]"},
+      {"%.3d|%d|%.4x", {-7, INT64_MIN, 10}, "-007|-9223372036854775808|000A"},
+      {"%1:s before %0:s", {"b", "a"}, "a before b"},
+      {"Value is Null", {}, "Value is Null"},
+      // wrong count
+      {"Unknown DataType: '%s'", {}, "Unknown DataType: '%s' Arguments are invalid!"},
+      {"Value is Null", {7}, "Value is Null Arguments are invalid!"},
+      // wrong kind
+      {"Memory limit exceeded (Limit = %d bytes)", {"many"}, "Memory limit exceeded (Limit = %d bytes) Arguments are invalid!"},
+      {"Unknown DataType: '%s'", {3}, "Unknown DataType: '%s' Arguments are invalid!"},
+      {"%f", {1}, "%f Arguments are invalid!"},
+      // a directive cut off at the end of the text
+      {"Broken %", {1}, "Broken % Arguments are invalid!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KDBFormatMessage(c.Text, c.Args), c.Expected) << c.Text;
+  }
+}
+
+TEST(EKDBException, MessageEndsWithTheFiveDigitNativeError) {
+  EKDBException e(10000, "Invalid field number - FieldNo = %d, FieldCount = %d", {5, 2});
+  EXPECT_EQ(e.NativeError(), 10000);
+  EXPECT_STREQ(e.what(), "Invalid field number - FieldNo = 5, FieldCount = 2 - Native error: 10000");
+
+  EKDBException small(42, "Unknown DataType: '%s'", {1, 2});
+  EXPECT_STREQ(small.what(), "Unknown DataType: '%s' Arguments are invalid! - Native error: 00042");
+}
+
+TEST(EKDBEngineError, MessageCarriesCodeAndFixedText) {
+  EKDBEngineError locked(-12);
+  EXPECT_EQ(locked.ErrorCode(), -12);
+  EXPECT_STREQ(locked.what(), "Kestrel Engine Error # -12 Record is locked");
+
+  EKDBEngineError check(-8, "Field 'Název' must have a value");
+  EXPECT_EQ(check.ErrorMessage(), "Field 'Název' must have a value");
+  EXPECT_STREQ(check.what(), "Kestrel Engine Error # -8 Field 'Název' must have a value");
+
+  EKDBEngineError unknown(-99, "ignored");
+  EXPECT_STREQ(unknown.what(), "Kestrel Engine Error # -99 ");
+  const EDatabaseError& asFrameworkError = unknown;
+  EXPECT_EQ(asFrameworkError.what(), std::string("Kestrel Engine Error # -99 "));
+}
+
+}  // namespace
