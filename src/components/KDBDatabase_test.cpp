@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "components/KDBComponentsTestSupport.h"
 #include "components/KDBMain.h"
 #include "platform/data/DataErrors.h"
@@ -67,7 +67,7 @@ TEST_F(TDatabaseTest, NamesAreUniqueInTheSessionAndFixedWhileOpen) {
             "DB1: Cannot perform this operation on an open database");
   first.Close();
   first.SetSessionName("Jiná");
-  ExpectKDBError([&] { first.Open(); }, 20002, "Invalid session name 'Jiná' - Native error: 20002");
+  EXPECT_EQ(KDBRaisedBy([&] { first.Open(); }), (TKDBRaised{20002, "Invalid session name 'Jiná' - Native error: 20002"}));
 }
 
 TEST_F(TDatabaseTest, TableOpensItsDatabaseAndAMissingFileKeepsBothClosed) {

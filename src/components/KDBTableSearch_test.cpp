@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "components/KDBComponentsTestSupport.h"
 #include "components/KDBMain.h"
 
@@ -171,11 +171,9 @@ TEST_F(TReceiptTableTest, LocateRunsInTheFilterStateAndAsksOnFilterRecord) {
 }
 
 TEST_F(TReceiptTableTest, LocateErrors) {
-  ExpectKDBError([&] { T1.Locate("EAN;Název", TVariant("859"), 0); }, 30112,
-                 "Count of FieldNames (2) not equal counts of KeyValues (1) - Native error: 30112");
+  EXPECT_EQ(KDBRaisedBy([&] { T1.Locate("EAN;Název", TVariant("859"), 0); }), (TKDBRaised{30112, "Count of FieldNames (2) not equal counts of KeyValues (1) - Native error: 30112"}));
   T1.Close();
-  ExpectKDBError([&] { T1.Locate("EAN", TVariant("859"), 0); }, 10271,
-                 "Cannot perform LOCATE on a closed dataset - Native error: 10271");
+  EXPECT_EQ(KDBRaisedBy([&] { T1.Locate("EAN", TVariant("859"), 0); }), (TKDBRaised{10271, "Cannot perform LOCATE on a closed dataset - Native error: 10271"}));
 }
 
 TEST_F(TReceiptTableTest, LookupReadsTheFoundRecordWithoutMoving) {

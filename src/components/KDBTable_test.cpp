@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "components/KDBComponentsTestSupport.h"
 #include "components/KDBMain.h"
 #include "platform/locale/DateTime.h"
@@ -62,7 +62,7 @@ TEST_F(TTableTest, OpeningErrorsLeaveTheTableClosed) {
   EXPECT_EQ(DatabaseErrorOf([&] { table.Open(); }), "Missing TableName property");
   EXPECT_FALSE(database.Connected());
   table.SetTableName("sklad");
-  ExpectKDBError([&] { table.Open(); }, 30396, "Table 'sklad' not exists. - Native error: 30396");
+  EXPECT_EQ(KDBRaisedBy([&] { table.Open(); }), (TKDBRaised{30396, "Table 'sklad' not exists. - Native error: 30396"}));
   EXPECT_FALSE(table.Active());
   EXPECT_EQ(database.DataSetCount(), 0);
   EXPECT_FALSE(table.Exists());
@@ -106,10 +106,8 @@ TEST_F(TReceiptTableTest, FieldsReadAndWriteTextsAndDates) {
 }
 
 TEST_F(TReceiptTableTest, WritingInBrowseStateIsRefusedAndChangesNothing) {
-  ExpectKDBError([&] { T1.FieldByName("Název").SetAsString("Sýr"); }, 10007,
-                 "Dataset not in edit or insert mode - Native error: 10007");
-  ExpectKDBError([&] { T1.FieldByName("DS").SetAsDateTime(EncodeDate(2014, 1, 1)); }, 10007,
-                 "Dataset not in edit or insert mode - Native error: 10007");
+  EXPECT_EQ(KDBRaisedBy([&] { T1.FieldByName("Název").SetAsString("Sýr"); }), (TKDBRaised{10007, "Dataset not in edit or insert mode - Native error: 10007"}));
+  EXPECT_EQ(KDBRaisedBy([&] { T1.FieldByName("DS").SetAsDateTime(EncodeDate(2014, 1, 1)); }), (TKDBRaised{10007, "Dataset not in edit or insert mode - Native error: 10007"}));
   EXPECT_EQ(CurrentName(), "Mléko");
   EXPECT_EQ(T1.FieldByName("DS").AsDateTime(), EncodeDate(2013, 2, 15));
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "TestFolder.h"
-#include "UiTestSupport.h"
+#include "platform/ui/UiTestSupport.h"
 #include "components/KDBMain.h"
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/ReceiptEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include <cstring>
 #include <thread>
@@ -39,17 +39,16 @@ TEST(KDBMemoryManager, BlockCarriesSizeMethodAndCountsInTheTotal) {
 
 TEST(KDBMemoryManager, RefusesEmptyBlocksAndBlocksBeyondTheLimit) {
   TKDBMemoryManager mm(100);
-  ExpectKDBError([&] { mm.GetMem(0); }, 30286, "Cannot allocate 0 bytes - Native error: 30286");
-  ExpectKDBError([&] { mm.GetMem(-4); }, 30286, "Cannot allocate -4 bytes - Native error: 30286");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.GetMem(0); }), (TKDBRaised{30286, "Cannot allocate 0 bytes - Native error: 30286"}));
+  EXPECT_EQ(KDBRaisedBy([&] { mm.GetMem(-4); }), (TKDBRaised{30286, "Cannot allocate -4 bytes - Native error: 30286"}));
 
   void* p = mm.GetMem(60);
   void* q = mm.GetMem(40);  // exactly at the limit
-  ExpectKDBError([&] { mm.GetMem(1); }, 30004, "Memory limit exceeded (Limit = 100 bytes) - Native error: 30004");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.GetMem(1); }), (TKDBRaised{30004, "Memory limit exceeded (Limit = 100 bytes) - Native error: 30004"}));
   EXPECT_EQ(mm.TotalMemAllocated(), 100);
   mm.FreeMem(q);
-  ExpectKDBError([&] { mm.ReallocMem(p, 101); }, 30014,
-                 "ReallocMem error: Memory limit exceeded (Limit = 100 bytes) - Native error: 30004"
-                 " - Native error: 30014");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.ReallocMem(p, 101); }), (TKDBRaised{30014, "ReallocMem error: Memory limit exceeded (Limit = 100 bytes) - Native error: 30004"
+                 " - Native error: 30014"}));
   EXPECT_EQ(mm.GetMemoryBufferSize(p), 60);  // the old block is kept
   mm.SetMaxMemorySize(0);
   mm.ReallocMem(p, 500);
@@ -61,7 +60,7 @@ TEST(KDBMemoryManager, FreeingAnOverrunBlockReleasesItThenReports) {
   TKDBMemoryManager mm;
   void* p = mm.GetMem(16);
   Bytes(p)[16] = 0xAA;  // one byte past the last user byte
-  ExpectKDBError([&] { mm.FreeAndNillMem(p); }, 30137, "Memory overrun detected - Native error: 30137");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.FreeAndNillMem(p); }), (TKDBRaised{30137, "Memory overrun detected - Native error: 30137"}));
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
@@ -73,12 +72,11 @@ TEST(KDBMemoryManager, DamagedHeadGuardIsAnInvalidPointerEverywhere) {
   Bytes(p)[-1] ^= 0xFF;
 
   void* freed = p;
-  ExpectKDBError([&] { mm.FreeAndNillMem(freed); }, 30001, "Invalid pointer - Native error: 30001");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.FreeAndNillMem(freed); }), (TKDBRaised{30001, "Invalid pointer - Native error: 30001"}));
   EXPECT_EQ(freed, p);  // nothing released
-  ExpectKDBError([&] { mm.GetMemoryBufferSize(p); }, 30005, "Invalid pointer - Native error: 30005");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.GetMemoryBufferSize(p); }), (TKDBRaised{30005, "Invalid pointer - Native error: 30005"}));
   void* moved = p;
-  ExpectKDBError([&] { mm.ReallocMem(moved, 32); }, 30014,
-                 "ReallocMem error: Invalid pointer - Native error: 30002 - Native error: 30014");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.ReallocMem(moved, 32); }), (TKDBRaised{30014, "ReallocMem error: Invalid pointer - Native error: 30002 - Native error: 30014"}));
   EXPECT_EQ(moved, p);
   EXPECT_EQ(mm.TotalMemAllocated(), 8);
 
@@ -111,8 +109,7 @@ TEST(KDBMemoryManager, ReallocOfAnOverrunBlockReportsButKeepsTheData) {
   void* p = mm.GetMem(4);
   std::memcpy(p, "abc", 4);
   Bytes(p)[4] = 0;
-  ExpectKDBError([&] { mm.ReallocMem(p, 8); }, 30014,
-                 "ReallocMem error: Memory overrun detected - Native error: 30137 - Native error: 30014");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.ReallocMem(p, 8); }), (TKDBRaised{30014, "ReallocMem error: Memory overrun detected - Native error: 30137 - Native error: 30014"}));
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(static_cast<char*>(p), "abc");
   EXPECT_EQ(mm.TotalMemAllocated(), 8);
@@ -133,8 +130,7 @@ TEST(KDBMemoryManager, ThresholdTablePicksTheMethodByTotalSize) {
   mm.FreeMem(small);
   mm.FreeMem(medium);
 
-  ExpectKDBError([&] { mm.GetMem(2000); }, 30015,
-                 "GetMem error: Unknown GetMem method type: 7 - Native error: 30340 - Native error: 30015");
+  EXPECT_EQ(KDBRaisedBy([&] { mm.GetMem(2000); }), (TKDBRaised{30015, "GetMem error: Unknown GetMem method type: 7 - Native error: 30340 - Native error: 30015"}));
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
 

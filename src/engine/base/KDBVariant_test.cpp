@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include <cstring>
 
@@ -19,7 +19,7 @@ TEST(KDBVariant, AnEmptyTextIsStoredAsNull) {
   EXPECT_EQ(v.StrLen(), -1);
   EXPECT_EQ(v.AsAnsiString(), "");
   EXPECT_EQ(v.AsWideString(), u"");
-  ExpectKDBError([&] { v.AsInteger(); }, 30016, "Value is Null - Native error: 30016");
+  EXPECT_EQ(KDBRaisedBy([&] { v.AsInteger(); }), (TKDBRaised{30016, "Value is Null - Native error: 30016"}));
 }
 
 TEST(KDBVariant, TheFirstSetterGivesTheTypeAndLaterSettersConvertToIt) {
@@ -30,7 +30,7 @@ TEST(KDBVariant, TheFirstSetterGivesTheTypeAndLaterSettersConvertToIt) {
   EXPECT_EQ(v.DataType(), bftSignedInt32);
   EXPECT_EQ(v.AsInteger(), 12);
   EXPECT_EQ(v.DataSize(), 4);
-  ExpectKDBError([&] { v.SetAsAnsiString("1x"); }, 30051, "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051");
+  EXPECT_EQ(KDBRaisedBy([&] { v.SetAsAnsiString("1x"); }), (TKDBRaised{30051, "Cannot cast from 'STRING' to 'INTEGER' - Native error: 30051"}));
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(v.DataType(), bftSignedInt32);
 }
@@ -44,7 +44,7 @@ TEST(KDBVariant, GettersConvertWithoutChangingTheValue) {
   EXPECT_EQ(v.AsWideString(), u"42");
   EXPECT_EQ(v.DataType(), bftVarchar);
   EXPECT_EQ(v.StrLen(), 2);
-  ExpectKDBError([&] { v.AsKDBTime(); }, 30051, "Cannot cast from 'STRING' to 'TIME' - Native error: 30051");
+  EXPECT_EQ(KDBRaisedBy([&] { v.AsKDBTime(); }), (TKDBRaised{30051, "Cannot cast from 'STRING' to 'TIME' - Native error: 30051"}));
   EXPECT_EQ(v.AsAnsiString(), "42");
 }
 
@@ -149,7 +149,7 @@ TEST(KDBVariant, CopyDataToAddress) {
   char buffer[8] = {};
   EXPECT_FALSE(v.CopyDataToAddress(buffer, sizeof buffer));
   v.SetAsAnsiString("abcd");
-  ExpectKDBError([&] { v.CopyDataToAddress(buffer, 4); }, 20056, "Buffer size exceeded - Native error: 20056");
+  EXPECT_EQ(KDBRaisedBy([&] { v.CopyDataToAddress(buffer, 4); }), (TKDBRaised{20056, "Buffer size exceeded - Native error: 20056"}));
   EXPECT_TRUE(v.CopyDataToAddress(buffer, -1));
   EXPECT_STREQ(buffer, "abcd");
   const char empty[1] = {0};
@@ -166,7 +166,7 @@ TEST(KDBVariant, CastAndSetDataType) {
 
   TKDBVariant text;
   text.SetAsAnsiString("x");
-  ExpectKDBError([&] { text.Cast(bftDate); }, 30051, "Cannot cast from 'STRING' to 'DATE' - Native error: 30051");
+  EXPECT_EQ(KDBRaisedBy([&] { text.Cast(bftDate); }), (TKDBRaised{30051, "Cannot cast from 'STRING' to 'DATE' - Native error: 30051"}));
   EXPECT_EQ(text.DataType(), bftVarchar);  // unchanged
   EXPECT_EQ(text.AsAnsiString(), "x");
   text.SetDataType(bftDate);  // the failure becomes NULL of the new type
@@ -235,11 +235,10 @@ TEST(KDBVariant, PlatformVariantsMapToBaseTypesAndBack) {
   TKDBVariant date(bftDate);
   date.SetAsVariant(TVariant::Date(EncodeDate(2013, 2, 1) + 0.5));
   EXPECT_EQ(date.AsVariant(), TVariant::Date(EncodeDate(2013, 2, 1)));  // a typed variant keeps its type
-  ExpectKDBError([&] { date.SetAsVariant(TVariant::Array({})); }, 30113,
-              "Unsupported Variant Type 8192 - Native error: 30113");
+  EXPECT_EQ(KDBRaisedBy([&] { date.SetAsVariant(TVariant::Array({})); }), (TKDBRaised{30113, "Unsupported Variant Type 8192 - Native error: 30113"}));
   TKDBVariant bytes;
   bytes.SetData("ab", 2, bftBytes, true);
-  ExpectKDBError([&] { bytes.AsVariant(); }, 30114, "Unsupported Variant Type BYTES - Native error: 30114");
+  EXPECT_EQ(KDBRaisedBy([&] { bytes.AsVariant(); }), (TKDBRaised{30114, "Unsupported Variant Type BYTES - Native error: 30114"}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBBTreeTreeFixture.h"
 
 namespace {
@@ -37,9 +37,9 @@ TEST_F(KDBBTreePageTest, AFreshPageHasNoSiblings) {
 
 TEST_F(KDBBTreePageTest, NodeOperationsOnALeafAndDeletesOnAnEmptyPageAreRefused) {
   TKDBBTreePage root = FTree.Root(Session);
-  ExpectKDBError([&] { root.InsertNodeEntry(0, nullptr, 5); }, 20020, "Internal index error - Native error: 20020");
-  ExpectKDBError([&] { root.DeleteNodeEntry(0); }, 20024, "Internal index error - Native error: 20024");
-  ExpectKDBError([&] { root.DeleteEntry(0); }, 20025, "Index error: page is empty - Native error: 20025");
+  EXPECT_EQ(KDBRaisedBy([&] { root.InsertNodeEntry(0, nullptr, 5); }), (TKDBRaised{20020, "Internal index error - Native error: 20020"}));
+  EXPECT_EQ(KDBRaisedBy([&] { root.DeleteNodeEntry(0); }), (TKDBRaised{20024, "Internal index error - Native error: 20024"}));
+  EXPECT_EQ(KDBRaisedBy([&] { root.DeleteEntry(0); }), (TKDBRaised{20025, "Index error: page is empty - Native error: 20025"}));
 }
 
 TEST_F(KDBBTreePageTest, APageOfAnotherTypeIsNotAnIndexPage) {
@@ -47,8 +47,7 @@ TEST_F(KDBBTreePageTest, APageOfAnotherTypeIsNotAnIndexPage) {
   // Read from the file, not from the cache.
   FDatabase.PageManager().SetCacheCapacity(0);
   FDatabase.PageManager().ApplyChanges(Session);
-  ExpectKDBError([&] { Page(pageNo); }, 20153,
-                 "Invalid page type. Possible data corruption. Expecting type 12, but found 10 - Native error: 20153");
+  EXPECT_EQ(KDBRaisedBy([&] { Page(pageNo); }), (TKDBRaised{20153, "Invalid page type. Possible data corruption. Expecting type 12, but found 10 - Native error: 20153"}));
 }
 
 TEST_F(KDBBTreePageTest, AFullPageTakesOneMoreEntryBeforeItSplits) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <numeric>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBBTreeTreeFixture.h"
 
 namespace {
@@ -127,8 +127,7 @@ TEST_F(KDBBTreeTest, MovingFromAPageWithoutSiblingRaisesTheCallersCode) {
   // A stale path: the root claims more children, the leaf level stands on the last leaf.
   path.Items[0] = {FTree.RootPageNo(), 0, 99};
   path.Items[1] = {FTree.Root(Session).ChildPageNo(FTree.Root(Session).EntryCount() - 1), 0, 1};
-  ExpectKDBError([&] { FTree.Next(Session, path, 20102); }, 20102,
-                 "Index error: invalid page number - Native error: 20102");
+  EXPECT_EQ(KDBRaisedBy([&] { FTree.Next(Session, path, 20102); }), (TKDBRaised{20102, "Index error: invalid page number - Native error: 20102"}));
   EXPECT_NO_THROW(FDatabase.PageManager().ApplyChanges(Session));
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 namespace {
 
@@ -35,9 +35,8 @@ TEST(KDBKeyPath, ComparesByTheFirstDifferingLevelOfTheSamePages) {
   EXPECT_EQ(a.Compare(PathOf({{7, 1, 3}, {9, 3, 4}})), -1);
   EXPECT_EQ(a.Compare(PathOf({{7, 0, 3}, {9, 3, 4}})), 1);
   EXPECT_EQ(a.Compare(PathOf({{7, 1, 3}, {9, 2, 4}})), 0);
-  ExpectKDBError([&] { a.Compare(PathOf({{7, 1, 3}})); }, 20051, "Invalid index key path - Native error: 20051");
-  ExpectKDBError([&] { a.Compare(PathOf({{7, 1, 3}, {8, 2, 4}})); }, 20052,
-                 "Invalid index key path - Native error: 20052");
+  EXPECT_EQ(KDBRaisedBy([&] { a.Compare(PathOf({{7, 1, 3}})); }), (TKDBRaised{20051, "Invalid index key path - Native error: 20051"}));
+  EXPECT_EQ(KDBRaisedBy([&] { a.Compare(PathOf({{7, 1, 3}, {8, 2, 4}})); }), (TKDBRaised{20052, "Invalid index key path - Native error: 20052"}));
 }
 
 TEST(KDBKeyPath, ApproximatePositionReadsTheEntriesAsAFraction) {
@@ -59,8 +58,7 @@ TEST(KDBKeyPath, BitmapNumbersRoundTrip) {
 TEST(KDBKeyPath, RefusesMoreLevelsThanATreeMayHave) {
   TKDBKeyPath path;
   for (int32_t level = 0; level < KDBMaxKeyPathLevels; ++level) path.AddItem(level, 0, 1);
-  ExpectKDBError([&] { path.AddItem(99, 0, 1); }, 20253,
-                 "Index error: tree is deeper than 32 levels - Native error: 20253");
+  EXPECT_EQ(KDBRaisedBy([&] { path.AddItem(99, 0, 1); }), (TKDBRaised{20253, "Index error: tree is deeper than 32 levels - Native error: 20253"}));
 }
 
 }  // namespace

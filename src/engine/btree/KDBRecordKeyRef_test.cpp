@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBBTreeTestSupport.h"
 #include "engine/base/KDBLittleEndian.h"
 
@@ -80,17 +80,15 @@ TEST_F(KDBRecordKeyRefTest, RefusesMissingAndBlobColumnsAndMissingTables) {
   FTable.AddField("ID", aftInteger);
   FTable.AddField("DATA", aftBlob);
   FTable.Layout();
-  ExpectKDBError([&] { FKeyRef.Assign(IndexOn({"NOPE"}), &FTable); }, 20043,
-                 "Cannot find index field 'NOPE' - Native error: 20043");
-  ExpectKDBError([&] { FKeyRef.Assign(IndexOn({"DATA"}), &FTable); }, 20295,
-                 "Cannot index BLOB field 'DATA'. Direct indexing of BLOB fields is not supported yet, please use "
+  EXPECT_EQ(KDBRaisedBy([&] { FKeyRef.Assign(IndexOn({"NOPE"}), &FTable); }), (TKDBRaised{20043, "Cannot find index field 'NOPE' - Native error: 20043"}));
+  EXPECT_EQ(KDBRaisedBy([&] { FKeyRef.Assign(IndexOn({"DATA"}), &FTable); }), (TKDBRaised{20295, "Cannot index BLOB field 'DATA'. Direct indexing of BLOB fields is not supported yet, please use "
                  "CAST(blob_field, string) function to convert BLOB field to a string expression before indexing. - "
-                 "Native error: 20295");
-  ExpectKDBError([&] { FKeyRef.Assign(IndexOn({"ID"}), nullptr); }, 20044, "Pointer is nil - Native error: 20044");
+                 "Native error: 20295"}));
+  EXPECT_EQ(KDBRaisedBy([&] { FKeyRef.Assign(IndexOn({"ID"}), nullptr); }), (TKDBRaised{20044, "Pointer is nil - Native error: 20044"}));
   struct TNoFields : TBTreeTestTable {
     const TKDBFieldDefs* KeyFieldDefs() const override { return nullptr; }
   } noFields;
-  ExpectKDBError([&] { FKeyRef.Assign(IndexOn({"ID"}), &noFields); }, 20045, "Pointer is nil - Native error: 20045");
+  EXPECT_EQ(KDBRaisedBy([&] { FKeyRef.Assign(IndexOn({"ID"}), &noFields); }), (TKDBRaised{20045, "Pointer is nil - Native error: 20045"}));
 }
 
 // One case per column type: a lower and a higher value.
@@ -281,8 +279,7 @@ TEST_F(KDBTruncatedKeyTest, ValuesSharingTheKeptBytesAreOrderedByTheirFullValues
   EXPECT_EQ(FKeyRef.CompareShortKeys(probe.data(), stored.data(), Reference(1, 0).data(), nullptr, 0, true), -1);
 
   FTable.Rows.erase({2, 0});
-  ExpectKDBError([&] { FKeyRef.CompareShortKeys(stored.data(), stored.data(), Reference(2, 0).data(), nullptr, 0, true); },
-                 20170, "Cannot retrieve record for index - Native error: 20170");
+  EXPECT_EQ(KDBRaisedBy([&] { FKeyRef.CompareShortKeys(stored.data(), stored.data(), Reference(2, 0).data(), nullptr, 0, true); }), (TKDBRaised{20170, "Cannot retrieve record for index - Native error: 20170"}));
 }
 
 TEST_F(KDBTruncatedKeyTest, CutTextKeepsWholeCharactersAndZeroAddedBytes) {

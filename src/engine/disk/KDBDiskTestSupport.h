@@ -5,28 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "KDBRaised.h"
 #include "TestFolder.h"
-#include "engine/base/KDBException.h"
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Overwrites bytes of an existing file in place.
 void PatchFileBytes(const std::string& path, int64_t offset, const std::vector<uint8_t>& bytes);
 int64_t FileSizeOf(const std::string& path);
-
-// The native error code and message of the EKDBException the call raises; code 0 when it
-// raises none.
-struct TKDBRaised {
-  int32_t Code = 0;
-  std::string Message;
-};
-
-template <typename TCall>
-TKDBRaised KDBRaisedBy(TCall&& call) {
-  try {
-    call();
-  } catch (const EKDBException& error) {
-    return {error.NativeError(), error.what()};
-  }
-  return {};
-}

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBDiskTestSupport.h"
@@ -168,21 +168,19 @@ TEST_F(KDBInternalFilesTest, TransactedFileErrors) {
   auto closedText = [](const std::string& operation) {
     return "Cannot perform this operation (" + operation + ") on closed internal file - Native error: 30389";
   };
-  ExpectKDBError([&] { file.GetSize(KSession); }, 30389, closedText("GetSize"));
-  ExpectKDBError([&] { file.SetFileSize(KSession, 1, acaNone, 1); }, 30389, closedText("SetSize"));
-  ExpectKDBError([&] { file.ReadFile(KSession, buffer.data(), true, 1); }, 30389, closedText("ReadFile"));
-  ExpectKDBError([&] { file.WriteFile(KSession, buffer.data(), 0, acaNone, 1); }, 30389, closedText("WriteFile"));
-  ExpectKDBError([&] { file.LockFile(); }, 30389, closedText("LockFile"));
-  ExpectKDBError([&] { file.UnlockFile(); }, 30389, closedText("UnlockFile"));
-  ExpectKDBError([&] { file.InitFileHeader(KSession); }, 20301, "Invalid page number - Native error: 20301");
+  EXPECT_EQ(KDBRaisedBy([&] { file.GetSize(KSession); }), (TKDBRaised{30389, closedText("GetSize")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.SetFileSize(KSession, 1, acaNone, 1); }), (TKDBRaised{30389, closedText("SetSize")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.ReadFile(KSession, buffer.data(), true, 1); }), (TKDBRaised{30389, closedText("ReadFile")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.WriteFile(KSession, buffer.data(), 0, acaNone, 1); }), (TKDBRaised{30389, closedText("WriteFile")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.LockFile(); }), (TKDBRaised{30389, closedText("LockFile")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.UnlockFile(); }), (TKDBRaised{30389, closedText("UnlockFile")}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.InitFileHeader(KSession); }), (TKDBRaised{20301, "Invalid page number - Native error: 20301"}));
 
   const int32_t start = file.CreateFile(KSession);
-  ExpectKDBError([&] { file.CreateFile(KSession); }, 30383,
-                 "Cannot create Internal file. File already exists. StartPageNo=" + std::to_string(start) +
-                     " - Native error: 30383");
+  EXPECT_EQ(KDBRaisedBy([&] { file.CreateFile(KSession); }), (TKDBRaised{30383, "Cannot create Internal file. File already exists. StartPageNo=" + std::to_string(start) +
+                     " - Native error: 30383"}));
   file.ReadFile(KSession, buffer.data(), true, 0);  // nothing to read in an empty file: fine
-  ExpectKDBError([&] { file.ReadFile(KSession, buffer.data(), true, 1); }, 30387,
-                 "Cannot Read internal file. FileSize=0. ReadSize=1 - Native error: 30387");
+  EXPECT_EQ(KDBRaisedBy([&] { file.ReadFile(KSession, buffer.data(), true, 1); }), (TKDBRaised{30387, "Cannot Read internal file. FileSize=0. ReadSize=1 - Native error: 30387"}));
   file.WriteFile(KSession, buffer.data(), 0, acaNone, 600);
   FPageManager->ApplyChanges(KSession);
   EXPECT_TRUE(file.LockFile());
@@ -202,11 +200,9 @@ TEST_F(KDBInternalFilesTest, DamagedChainsAndContentsRaiseTheirErrors) {
   auto damaged = Open();
   TKDBInternalDBTransactedAccessFile reader(*damaged, ptTableMetaData);
   reader.OpenFile(start);
-  ExpectKDBError([&] { reader.ReadWholeFile(KSession, true); }, 30388,
-                 "Cannot Read internal file. Expected bytes=472. Obtained bytes=462 - Native error: 30388");
-  ExpectKDBError([&] { reader.WriteFile(KSession, data.data(), 0, acaNone, static_cast<int32_t>(data.size())); },
-                 20300, "Error getting 1-th table file page. Probably database is corrupted and needs repair. - "
-                        "Native error: 20300");
+  EXPECT_EQ(KDBRaisedBy([&] { reader.ReadWholeFile(KSession, true); }), (TKDBRaised{30388, "Cannot Read internal file. Expected bytes=472. Obtained bytes=462 - Native error: 30388"}));
+  EXPECT_EQ(KDBRaisedBy([&] { reader.WriteFile(KSession, data.data(), 0, acaNone, static_cast<int32_t>(data.size())); }), (TKDBRaised{20300, "Error getting 1-th table file page. Probably database is corrupted and needs repair. - "
+                        "Native error: 20300"}));
   damaged->CancelChanges(KSession);
 
   // A size far beyond the whole database file is refused without taking that much memory.
@@ -228,8 +224,7 @@ TEST_F(KDBInternalFilesTest, DamagedCompressedContentsRaise20189) {
   auto damaged = Open();
   TKDBInternalDBTransactedAccessFile reader(*damaged, ptTableMetaData);
   reader.OpenFile(start);
-  ExpectKDBError([&] { reader.ReadWholeFile(KSession, true); }, 20189,
-                 "Table file decompression error. Possible table corruption - Native error: 20189");
+  EXPECT_EQ(KDBRaisedBy([&] { reader.ReadWholeFile(KSession, true); }), (TKDBRaised{20189, "Table file decompression error. Possible table corruption - Native error: 20189"}));
 }
 
 // ---- direct-access files ---------------------------------------------------------------------
@@ -295,18 +290,14 @@ TEST_F(KDBInternalFilesTest, DirectFileErrors) {
   }
   const int32_t start = file.CreateFile(100);
   FPageManager->ApplyChanges(KDBSystemSessionID);
-  ExpectKDBError([&] { file.CreateFile(100); }, 20157,
-                 "Cannot create Internal file. File already exists. StartPageNo=" + std::to_string(start) +
-                     " - Native error: 20157");
-  ExpectKDBError([&] { file.WriteBuffer(buffer.data(), 16, 90); }, 20158,
-                 "Cannot write after end of file. FileSize=100. Position=90, Count=16 - Native error: 20158");
-  ExpectKDBError([&] { file.ReadBuffer(buffer.data(), 1, 101); }, 20159,
-                 "Seek position bigger then file size. FileSize=100. Position=101 - Native error: 20159");
+  EXPECT_EQ(KDBRaisedBy([&] { file.CreateFile(100); }), (TKDBRaised{20157, "Cannot create Internal file. File already exists. StartPageNo=" + std::to_string(start) +
+                     " - Native error: 20157"}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.WriteBuffer(buffer.data(), 16, 90); }), (TKDBRaised{20158, "Cannot write after end of file. FileSize=100. Position=90, Count=16 - Native error: 20158"}));
+  EXPECT_EQ(KDBRaisedBy([&] { file.ReadBuffer(buffer.data(), 1, 101); }), (TKDBRaised{20159, "Seek position bigger then file size. FileSize=100. Position=101 - Native error: 20159"}));
   EXPECT_EQ(KDBRaisedBy([&] { file.LockByte(100); }).Code, 20159);
 
   TKDBInternalDBDirectAccessFile wrongType(*FPageManager, ptActiveSessionList);
-  ExpectKDBError([&] { wrongType.OpenFile(start); }, 20155,
-                 "Invalid PageType found: 7 but expecting: 5 - Native error: 20155");
+  EXPECT_EQ(KDBRaisedBy([&] { wrongType.OpenFile(start); }), (TKDBRaised{20155, "Invalid PageType found: 7 but expecting: 5 - Native error: 20155"}));
 }
 
 TEST_F(KDBInternalFilesTest, DirectFileWithAShortChainIsLimitedToItsFirstPage) {
@@ -350,16 +341,14 @@ TEST(KDBSystemFiles, NewDatabaseHasTheDirectoryAtPageTwoWithSessionsThenTables) 
 TEST_F(KDBInternalFilesTest, SystemDirectoryMustStartAtPageTwo) {
   TKDBSystemDirectory directory(*FPageManager);  // page 2 is taken already
   const int32_t nextPage = FPageManager->GetDBHeader().LastUsedPageNo + 1;
-  ExpectKDBError([&] { directory.CreateDirectory(); }, 30392,
-                 "Error Creating SystemDirectory. SystemDirectoryPageNo=" + std::to_string(nextPage) +
-                     ". Real PageNo=2. - Native error: 30392");
+  EXPECT_EQ(KDBRaisedBy([&] { directory.CreateDirectory(); }), (TKDBRaised{30392, "Error Creating SystemDirectory. SystemDirectoryPageNo=" + std::to_string(nextPage) +
+                     ". Real PageNo=2. - Native error: 30392"}));
   FPageManager->CancelChanges(KDBSystemSessionID);
 }
 
 TEST(KDBSystemFiles, CreateRefusesConnectionCountsBelowOne) {
   TTestFolder folder;
-  ExpectKDBError([&] { TKDBDiskDatabaseFiles::CreateDatabase(folder.File("x.kdb"), {}, 4096, 8, 0); }, 30715,
-                 "Invalid maximum number of connections 0 - Native error: 30715");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBDiskDatabaseFiles::CreateDatabase(folder.File("x.kdb"), {}, 4096, 8, 0); }), (TKDBRaised{30715, "Invalid maximum number of connections 0 - Native error: 30715"}));
   EXPECT_FALSE(std::filesystem::exists(folder.File("x.kdb")));
 }
 
@@ -371,8 +360,7 @@ TEST_F(KDBInternalFilesTest, TableListKeepsTablesInOrderAndComparesNamesByAsciiC
   database.AddTableToList(session, 11, "příjem", 21, 31, 41);
   database.AddTableToList(session, 12, "EAN", 22, 32, 42);
   database.AddTableToList(session, 13, "Registrační číslo", 23, 33, 43);
-  ExpectKDBError([&] { database.AddTableToList(session, 14, "ean", 1, 2, 3); }, 30395,
-                 "Cannot create table. Table 'ean' already exists - Native error: 30395");
+  EXPECT_EQ(KDBRaisedBy([&] { database.AddTableToList(session, 14, "ean", 1, 2, 3); }), (TKDBRaised{30395, "Cannot create table. Table 'ean' already exists - Native error: 30395"}));
   // Only ASCII letters fold: "Ř" and "ř" are different names.
   database.AddTableToList(session, 15, "PŘÍJEM", 25, 35, 45);
   int32_t id = 0, locks = 0, mostUpdated = 0, metadata = 0;
@@ -381,15 +369,11 @@ TEST_F(KDBInternalFilesTest, TableListKeepsTablesInOrderAndComparesNamesByAsciiC
 
   database.RemoveTableFromList(session, "EAN");
   database.RenameTableInList(session, "PŘÍJEM", "archiv");
-  ExpectKDBError([&] { database.RenameTableInList(session, "archiv", "PříJEM"); }, 30714,
-                 "Cannot rename table. Table 'PříJEM' already exists - Native error: 30714");
+  EXPECT_EQ(KDBRaisedBy([&] { database.RenameTableInList(session, "archiv", "PříJEM"); }), (TKDBRaised{30714, "Cannot rename table. Table 'PříJEM' already exists - Native error: 30714"}));
   database.RenameTableInList(session, "archiv", "Archiv");
-  ExpectKDBError([&] { database.FindTableInList(session, "EAN", id, locks, mostUpdated, metadata); }, 30396,
-                 "Table 'EAN' not exists. - Native error: 30396");
-  ExpectKDBError([&] { database.RemoveTableFromList(session, "EAN"); }, 30405,
-                 "Table 'EAN' not exists. - Native error: 30405");
-  ExpectKDBError([&] { database.RenameTableInList(session, "EAN", "X"); }, 30397,
-                 "Table 'EAN' not exists. - Native error: 30397");
+  EXPECT_EQ(KDBRaisedBy([&] { database.FindTableInList(session, "EAN", id, locks, mostUpdated, metadata); }), (TKDBRaised{30396, "Table 'EAN' not exists. - Native error: 30396"}));
+  EXPECT_EQ(KDBRaisedBy([&] { database.RemoveTableFromList(session, "EAN"); }), (TKDBRaised{30405, "Table 'EAN' not exists. - Native error: 30405"}));
+  EXPECT_EQ(KDBRaisedBy([&] { database.RenameTableInList(session, "EAN", "X"); }), (TKDBRaised{30397, "Table 'EAN' not exists. - Native error: 30397"}));
   EXPECT_EQ(KDBRaisedBy([&] { database.AddTableToList(session, 16, std::string(256, 'n'), 1, 2, 3); }).Code, 30713);
   database.PageManager().ApplyChanges(session);
 

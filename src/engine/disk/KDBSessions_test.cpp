@@ -11,7 +11,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "ReportingChild.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
@@ -51,10 +51,9 @@ TEST_F(KDBSessionsTest, MultiUserSessionsOfOneProcessTakeSlotsInOrderAndReuseFre
   EXPECT_TRUE(multiUser);
   EXPECT_EQ(database.ConnectSession(multiUser, repairNeeded), 1);
   EXPECT_EQ(database.GetDBFileConnectionsCount(), 2);
-  ExpectKDBError([&] { database.ConnectSession(multiUser, repairNeeded); }, 20094, KNoSlotText);
+  EXPECT_EQ(KDBRaisedBy([&] { database.ConnectSession(multiUser, repairNeeded); }), (TKDBRaised{20094, KNoSlotText}));
   bool singleUser = false;
-  ExpectKDBError([&] { database.ConnectSession(singleUser, repairNeeded); }, 20235,
-                 "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235");
+  EXPECT_EQ(KDBRaisedBy([&] { database.ConnectSession(singleUser, repairNeeded); }), (TKDBRaised{20235, "Cannot open database in multi-user and signle-user mode at the same time - Native error: 20235"}));
   database.DisconnectSession(0);
   EXPECT_EQ(database.ConnectSession(multiUser, repairNeeded), 0);
   database.DisconnectSession(0);
@@ -157,9 +156,8 @@ TEST_F(KDBTableLocksFileTest, LockBytesSitAtTypeTimesSessionsPlusSession) {
     ASSERT_TRUE(FFile->UnlockTable(2, static_cast<TKDBLockType>(type)));
   }
   EXPECT_FALSE(FFile->LockTable(0, ltX));  // exclusive use has no byte
-  ExpectKDBError([&] { FFile->LockTable(KSessions, ltS); }, 20200,
-                 "Cannot set table lock. Try to repair database or to increase number of allowed connections - "
-                 "Native error: 20200");
+  EXPECT_EQ(KDBRaisedBy([&] { FFile->LockTable(KSessions, ltS); }), (TKDBRaised{20200, "Cannot set table lock. Try to repair database or to increase number of allowed connections - "
+                 "Native error: 20200"}));
 }
 
 TEST_F(KDBTableLocksFileTest, RequestsAreAllowedOnlyBesideCompatibleLocksOfOthers) {
@@ -216,7 +214,7 @@ TEST_F(KDBTableLocksFileTest, ClosedFileRaisesNilPointer) {
       {10494, [&] { closed.IsRecordLockedByAnyOtherSession(0, {}); }},
   };
   for (const auto& [code, call] : calls)
-    ExpectKDBError(call, code, "Nil pointer occured - Native error: " + std::to_string(code));
+    EXPECT_EQ(KDBRaisedBy(call), (TKDBRaised{code, "Nil pointer occured - Native error: " + std::to_string(code)}));
 }
 
 TEST_F(KDBTableLocksFileTest, FileLockSerialisesHandles) {

@@ -39,7 +39,7 @@ TEST_F(TReceiptRow, ReceiptWindowFilters) {
   EXPECT_TRUE(Filter("DS <= '28.02.2013'"));
   Row.SetFieldText("DS", "15.02.2013");
   EXPECT_TRUE(Filter("DS >= '2013-02-01' AND DS < '2013-03-01'"));
-  ExpectKDBError([&] { Filter("DS >= 'únor'"); }, 30051, "Cannot cast from 'STRING' to 'DATE'");
+  EXPECT_THAT(KDBRaisedBy([&] { Filter("DS >= 'únor'"); }), IsKDBErrorContaining(30051, "Cannot cast from 'STRING' to 'DATE'"));
 
   Row.SetFieldText("Název", "abc");
   EXPECT_TRUE(Filter("Název = 'abc'"));
@@ -135,7 +135,7 @@ TEST_F(TReceiptRow, NullLogic) {
   e.ParseForFilter(&Row, "NULL IN (1)", false, false);
   EXPECT_EQ(e.GetValue(false)->AsBoolean(), false);
   TKDBExpression none;
-  ExpectKDBError([&] { none.GetResult(); }, 30110, "Value is Null");
+  EXPECT_THAT(KDBRaisedBy([&] { none.GetResult(); }), IsKDBErrorContaining(30110, "Value is Null"));
   EXPECT_EQ(none.GetValue(false), nullptr);
 }
 
@@ -175,7 +175,7 @@ TEST_F(TReceiptRow, LikeOnFieldsAndTypes) {
   Row.SetFieldText("Počet Ks", "123");
   EXPECT_TRUE(Filter("[Počet Ks] LIKE '1_3'"));
   Row.SetFieldText("DS", "2013-02-01");
-  ExpectKDBError([&] { Filter("Active LIKE DS"); }, 30120, "Not string argument in function 'LIKE'");
+  EXPECT_THAT(KDBRaisedBy([&] { Filter("Active LIKE DS"); }), IsKDBErrorContaining(30120, "Not string argument in function 'LIKE'"));
 }
 
 struct TValueCase {
@@ -281,22 +281,22 @@ TEST_F(TReceiptRow, ToDateResultTypes) {
 }
 
 TEST_F(TReceiptRow, EvaluationErrors) {
-  ExpectKDBError([&] { Eval("CASE WHEN Active THEN 1 END"); }, 30016, "Value is Null");
-  ExpectKDBError([&] { Eval("7 / 0"); }, 30128, "Division error");
-  ExpectKDBError([&] { Eval("TODATE('1x.02.2013', 'DD.MM.YYYY')"); }, 30606, "Date conversion error");
-  ExpectKDBError([&] { Eval("TODATE('31.02.2013', 'DD.MM.YYYY')"); }, 30606, "");
-  ExpectKDBError([&] { Eval("TODATE('10:20 XM', 'HH:NN AMPM')"); }, 30129, "AM/PM word expected, but 'XM' found");
-  ExpectKDBError([&] { Eval("CEIL(1E20)"); }, 30608, "'CEIL'");
-  ExpectKDBError([&] { Eval("LASTAUTOINC(Receipts, ID)"); }, 30601, "'Receipts'");
-  ExpectKDBError([&] { Eval("COUNT(*)"); }, 30602, "'COUNT(*)'");
-  ExpectKDBError([&] { Eval("SUM(Cena)"); }, 30602, "'SUM'");
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("CASE WHEN Active THEN 1 END"); }), IsKDBErrorContaining(30016, "Value is Null"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("7 / 0"); }), IsKDBErrorContaining(30128, "Division error"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("TODATE('1x.02.2013', 'DD.MM.YYYY')"); }), IsKDBErrorContaining(30606, "Date conversion error"));
+  EXPECT_EQ(KDBRaisedBy([&] { Eval("TODATE('31.02.2013', 'DD.MM.YYYY')"); }).Code, 30606);
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("TODATE('10:20 XM', 'HH:NN AMPM')"); }), IsKDBErrorContaining(30129, "AM/PM word expected, but 'XM' found"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("CEIL(1E20)"); }), IsKDBErrorContaining(30608, "'CEIL'"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("LASTAUTOINC(Receipts, ID)"); }), IsKDBErrorContaining(30601, "'Receipts'"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("COUNT(*)"); }), IsKDBErrorContaining(30602, "'COUNT(*)'"));
+  EXPECT_THAT(KDBRaisedBy([&] { Eval("SUM(Cena)"); }), IsKDBErrorContaining(30602, "'SUM'"));
   Row.SetFieldText("Active", "1");
   Row.SetFieldText("DS", "2013-02-01");
-  ExpectKDBError([&] { Filter("Active = DS"); }, 30044, "Cannot compare Incompatible DataTypes: 'LOGICAL' and 'DATE'");
+  EXPECT_THAT(KDBRaisedBy([&] { Filter("Active = DS"); }), IsKDBErrorContaining(30044, "Cannot compare Incompatible DataTypes: 'LOGICAL' and 'DATE'"));
   // A field node without a row.
   TKDBExpression e;
   e.ParseForFilter(nullptr, "Název = 'x'", false, false);
-  ExpectKDBError([&] { e.GetResult(); }, 30196, "Dataset and AO not assigned");
+  EXPECT_THAT(KDBRaisedBy([&] { e.GetResult(); }), IsKDBErrorContaining(30196, "Dataset and AO not assigned"));
   // An error leaves the tree usable for the next row.
   e.AssignCursor(&Row);
   Row.SetFieldText("Název", "x");
@@ -353,7 +353,7 @@ TEST_F(TReceiptRow, DataTypesAndSizes) {
   sum->AddChild(std::move(blob));
   sum->AddChild(std::make_unique<TKDBExprNodeConst>());
   TKDBExpression unknown(std::move(sum));
-  ExpectKDBError([&] { unknown.GetDataType(); }, 30283, "Cannot determine expression type");
+  EXPECT_THAT(KDBRaisedBy([&] { unknown.GetDataType(); }), IsKDBErrorContaining(30283, "Cannot determine expression type"));
 }
 
 // Evaluating a filter of fixed-size and string fields on row after row allocates nothing: the

@@ -186,14 +186,14 @@ TEST(KDBExprParser, ErrorsWithPositions) {
   for (const TErrorCase& c : cases) {
     SCOPED_TRACE(c.Filter);
     TKDBExpression e;
-    ExpectKDBError([&] { e.ParseForFilter(nullptr, c.Filter, false, false); }, c.Code, c.Message);
+    EXPECT_THAT(KDBRaisedBy([&] { e.ParseForFilter(nullptr, c.Filter, false, false); }), IsKDBErrorContaining(c.Code, c.Message));
     EXPECT_EQ(e.Root(), nullptr);
   }
 }
 
 TEST_F(TReceiptRow, UnknownFieldKeepsTheNameAsWritten) {
   TKDBExpression e;
-  ExpectKDBError([&] { e.ParseForFilter(&Row, "Foo = 1", false, false); }, 30115, "Field 'Foo' not found");
+  EXPECT_THAT(KDBRaisedBy([&] { e.ParseForFilter(&Row, "Foo = 1", false, false); }), IsKDBErrorContaining(30115, "Field 'Foo' not found"));
   e.ParseForFilter(&Row, "název = 'x' AND [počet ks] > 1", false, false);  // lookups ignore case
   EXPECT_EQ(TreeText(*e.Root()), "AND[EQ[název,'x'],GT[počet ks,1]]");
 }
@@ -229,8 +229,8 @@ TEST(KDBExprParser, EntryPoints) {
   e.ParseForBooleanExpression(lexer);
   EXPECT_EQ(TreeText(*e.Root()), "EQ[a,1]");
   lexer.SetCurrentTokenNo(3);
-  ExpectKDBError([&] { e.ParseForBooleanExpression(lexer); }, 30118, "Unexpected end of SQL command found at line 1, column 5");
-  ExpectKDBError([&] { e.ParseForValueExpression(lexer); }, 30136, "Unexpected end");
+  EXPECT_THAT(KDBRaisedBy([&] { e.ParseForBooleanExpression(lexer); }), IsKDBErrorContaining(30118, "Unexpected end of SQL command found at line 1, column 5"));
+  EXPECT_THAT(KDBRaisedBy([&] { e.ParseForValueExpression(lexer); }), IsKDBErrorContaining(30136, "Unexpected end"));
   lexer.GetNextCommand();
   e.ParseForValueExpression(lexer);
   EXPECT_TRUE(e.IsField());
@@ -241,7 +241,7 @@ TEST(KDBExprParser, EntryPoints) {
   notAValue.GetNextCommand();
   e.ParseForValueExpression(notAValue);
   EXPECT_EQ(e.Root(), nullptr);
-  ExpectKDBError([&] { e.GetFieldInfo(table, field); }, 30198, "Node is not a field");
+  EXPECT_THAT(KDBRaisedBy([&] { e.GetFieldInfo(table, field); }), IsKDBErrorContaining(30198, "Node is not a field"));
 
   TKDBExpression empty(std::make_unique<TKDBExprNodeBoolean>(doAND));
   EXPECT_TRUE(empty.IsEmpty());
@@ -255,8 +255,7 @@ TEST_F(TReceiptRow, ParseForLocateAndMatchCondition) {
   EXPECT_FALSE(dynamic_cast<TKDBExprNodeComparison&>(e.Root()->Child(0)).F3ValueLogic);
   e.ParseForLocate(&Row, "Číslo_faktury", TVariant("F-17"), false, false);
   EXPECT_EQ(TreeText(*e.Root()), "EQ[ČÍSLO_FAKTURY,'F-17']");
-  ExpectKDBError([&] { e.ParseForLocate(&Row, "Název;DS", TVariant("x"), false, false); }, 30112,
-                 "Count of FieldNames (2) not equal counts of KeyValues (1)");
+  EXPECT_THAT(KDBRaisedBy([&] { e.ParseForLocate(&Row, "Název;DS", TVariant("x"), false, false); }), IsKDBErrorContaining(30112, "Count of FieldNames (2) not equal counts of KeyValues (1)"));
 
   TKDBVariant five;
   five.SetAsInteger(5);
@@ -285,7 +284,7 @@ TEST(KDBExprParser, DeepNesting) {
   }
   TKDBExpression e;
   const std::string deep = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
-  ExpectKDBError([&] { e.ParseForFilter(nullptr, deep, false, false); }, 30607, "nested too deeply");
+  EXPECT_THAT(KDBRaisedBy([&] { e.ParseForFilter(nullptr, deep, false, false); }), IsKDBErrorContaining(30607, "nested too deeply"));
 }
 
 }  // namespace

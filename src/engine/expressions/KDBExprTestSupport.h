@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
+#include "KDBRaised.h"
 #include "engine/base/KDBException.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBExpressions.h"
@@ -42,17 +42,6 @@ inline std::string FilterTree(const std::string& text, bool partialKey = false) 
   TKDBExpression expression;
   expression.ParseForFilter(nullptr, text, false, partialKey);
   return TreeText(*expression.Root());
-}
-
-// Runs Action and checks that it raises EKDBException with Code and a message containing Part.
-inline void ExpectKDBError(const std::function<void()>& action, int32_t code, const std::string& part = {}) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception, expected " << code;
-  } catch (const EKDBException& e) {
-    EXPECT_EQ(e.NativeError(), code) << e.what();
-    EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
-  }
 }
 
 // The receipt record's fields (and a few more types) on one row.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include "engine/base/KDBVariant.h"
 #include "engine/metadata/KDBFieldDef.h"
@@ -68,12 +68,10 @@ TEST(KDBConstraintDefs, NamesTooLongForTheirFrameAreRefused) {
   TKDBConstraintDefs defs;
   defs.AddCheck()->FColumnName = name255;
   TKDBMemoryStream stream;
-  ExpectKDBError([&] { defs.SaveToStream(stream); }, 10700,
-                 "Name '" + name255 + "' is too long to store: 255 bytes, at most 254 - Native error: 10700");
+  EXPECT_EQ(KDBRaisedBy([&] { defs.SaveToStream(stream); }), (TKDBRaised{10700, "Name '" + name255 + "' is too long to store: 255 bytes, at most 254 - Native error: 10700"}));
   TKDBConstraintDefs unique;
   unique.AddUnique()->FName = std::string(256, 'y');
-  ExpectKDBError([&] { unique.SaveToStream(stream); }, 10700,
-                 "Name '" + std::string(256, 'y') + "' is too long to store: 256 bytes, at most 255 - Native error: 10700");
+  EXPECT_EQ(KDBRaisedBy([&] { unique.SaveToStream(stream); }), (TKDBRaised{10700, "Name '" + std::string(256, 'y') + "' is too long to store: 256 bytes, at most 255 - Native error: 10700"}));
 }
 
 TEST(KDBConstraintDefs, UnknownTypeByteFailsTheLoad) {
@@ -82,9 +80,9 @@ TEST(KDBConstraintDefs, UnknownTypeByteFailsTheLoad) {
   TBytes bytes = SavedBytes(defs);
   bytes[4] = ctFK;  // the type byte after the count
   TKDBConstraintDefs loaded;
-  ExpectKDBError([&] { LoadBytes(loaded, bytes); }, 30316, "Unknown Constraint Type: '1' - Native error: 30316");
+  EXPECT_EQ(KDBRaisedBy([&] { LoadBytes(loaded, bytes); }), (TKDBRaised{30316, "Unknown Constraint Type: '1' - Native error: 30316"}));
   bytes[4] = 9;
-  ExpectKDBError([&] { LoadBytes(loaded, bytes); }, 30316, "Unknown Constraint Type: '9' - Native error: 30316");
+  EXPECT_EQ(KDBRaisedBy([&] { LoadBytes(loaded, bytes); }), (TKDBRaised{30316, "Unknown Constraint Type: '9' - Native error: 30316"}));
 }
 
 TEST(KDBConstraintDefs, AssignCreatesTheKindOfEachSource) {
@@ -103,10 +101,10 @@ TEST(KDBConstraintDefs, AssignCreatesTheKindOfEachSource) {
   EXPECT_EQ(dynamic_cast<TKDBConstraintDefCheck&>(*copy.GetConstraintDef(3)).FMaxValue->AsAnsiString(), "z");
 
   source.Add(std::make_unique<TKDBConstraintDef>(ctFK));
-  ExpectKDBError([&] { copy.Assign(source); }, 30035, "Not implemented yet - Native error: 30035");
+  EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }), (TKDBRaised{30035, "Not implemented yet - Native error: 30035"}));
   source.Delete(4);
   source.AddNotNull()->FName = "p";
-  ExpectKDBError([&] { copy.Assign(source); }, 10424, "Duplicate field name p - Native error: 10424");
+  EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }), (TKDBRaised{10424, "Duplicate field name p - Native error: 10424"}));
 }
 
 class TConstraintLinkTest : public ::testing::Test {
@@ -173,8 +171,7 @@ TEST_F(TConstraintLinkTest, LinkingErrors) {
   for (const Case& c : cases) {
     TKDBConstraintDefs defs;
     c.Build(defs);
-    ExpectKDBError([&] { TKDBConstraintDefs::LinkObjectId(*defs.GetConstraintDef(0), Fields, Indexes); }, c.Code,
-                   c.Message + " - Native error: " + std::to_string(c.Code));
+    EXPECT_EQ(KDBRaisedBy([&] { TKDBConstraintDefs::LinkObjectId(*defs.GetConstraintDef(0), Fields, Indexes); }), (TKDBRaised{c.Code, c.Message + " - Native error: " + std::to_string(c.Code)}));
   }
 }
 
@@ -226,7 +223,7 @@ TEST(KDBConstraintDefs, UnnamedColumnConstraintsAreNamedAutomatically) {
   EXPECT_EQ(draws, 3);
 
   defs.AddUnique();
-  ExpectKDBError([&] { defs.FillConstraintAutoNames("Prijem"); }, 30038, "Not implemented yet - Native error: 30038");
+  EXPECT_EQ(KDBRaisedBy([&] { defs.FillConstraintAutoNames("Prijem"); }), (TKDBRaised{30038, "Not implemented yet - Native error: 30038"}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBVariant.h"
@@ -52,13 +52,11 @@ TEST(KDBFieldDef, BaseTypeDerivesTheDeclaredType) {
 TEST(KDBFieldDef, TypesWithoutASlotAreRefused) {
   TKDBFieldDef def;
   def.SetFieldDefDataType(aftInteger, 0);
-  ExpectKDBError([&] { def.SetFieldDefDataType(aftUnknown, 0); }, 30007,
-                 "Unsupported data type 'Unknown' - Native error: 30007");
-  ExpectKDBError([&] { def.SetFieldDefDataType(bftBFile, 0); }, 30008,
-                 "Unsupported data type 'Unknown' - Native error: 30008");
+  EXPECT_EQ(KDBRaisedBy([&] { def.SetFieldDefDataType(aftUnknown, 0); }), (TKDBRaised{30007, "Unsupported data type 'Unknown' - Native error: 30007"}));
+  EXPECT_EQ(KDBRaisedBy([&] { def.SetFieldDefDataType(bftBFile, 0); }), (TKDBRaised{30008, "Unsupported data type 'Unknown' - Native error: 30008"}));
   EXPECT_EQ(def.FAdvancedFieldType, aftInteger);  // unchanged by the refusals
   EXPECT_EQ(def.FMemoryDataSize, 4);
-  ExpectKDBError([] { GetBaseFieldDataSize(bftBFile, 0); }, 30050, "Unknown DataType: 'Unknown' - Native error: 30050");
+  EXPECT_EQ(KDBRaisedBy([] { GetBaseFieldDataSize(bftBFile, 0); }), (TKDBRaised{30050, "Unknown DataType: 'Unknown' - Native error: 30050"}));
 }
 
 TEST(KDBFieldDefs, LayoutOfIntegerStringDateBlob) {
@@ -122,8 +120,7 @@ TEST(KDBFieldDefs, ListOperationsKeepOrderAndOwnership) {
 
 TEST(KDBFieldDefs, BaseListCannotCreateDefinitions) {
   TKDBMetaObjectDefs defs;
-  ExpectKDBError([&] { defs.AddCreated(); }, 30339,
-                 "The method 'InternalAddCreated' not overrided in class 'TKDBMetaObjectDefs' - Native error: 30339");
+  EXPECT_EQ(KDBRaisedBy([&] { defs.AddCreated(); }), (TKDBRaised{30339, "The method 'InternalAddCreated' not overrided in class 'TKDBMetaObjectDefs' - Native error: 30339"}));
   EXPECT_EQ(defs.GetCount(), 0);
 }
 
@@ -249,7 +246,7 @@ TEST(KDBFieldDefs, AssignCopiesInOrderAndRefusesDuplicateNames) {
   EXPECT_NE(copy.GetFieldDef(0), source.GetFieldDef(0));
 
   source.AddFieldDef("ID", aftInteger);
-  ExpectKDBError([&] { copy.Assign(source); }, 10424, "Duplicate field name ID - Native error: 10424");
+  EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }), (TKDBRaised{10424, "Duplicate field name ID - Native error: 10424"}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include "engine/metadata/KDBFieldDef.h"
 #include "engine/metadata/KDBMetaTestSupport.h"
@@ -71,16 +71,11 @@ TEST_F(TFindIndexTest, AnswersTheFirstIndexThatServesTheKey) {
 TEST_F(TFindIndexTest, NilAndUnevenListsAreRefused) {
   const TKDBStringList one{"Id"};
   const TKDBStringList two{"ASC", "ASC"};
-  ExpectKDBError([&] { Indexes.FindIndex(nullptr, &one, &one, 1, Fields); }, 10389,
-                 "Nil pointer occured - Native error: 10389");
-  ExpectKDBError([&] { Indexes.FindIndex(&one, nullptr, &one, 1, Fields); }, 10390,
-                 "Nil pointer occured - Native error: 10390");
-  ExpectKDBError([&] { Indexes.FindIndex(&one, &one, nullptr, 1, Fields); }, 10391,
-                 "Nil pointer occured - Native error: 10391");
-  ExpectKDBError([&] { Indexes.FindIndex(&one, &two, &one, 1, Fields); }, 10276,
-                 "Error - different list lengths. L1 = 1, L2 = 2 - Native error: 10276");
-  ExpectKDBError([&] { Indexes.FindIndex(&one, &one, &two, 1, Fields); }, 10277,
-                 "Error - different list lengths. L1 = 1, L2 = 2 - Native error: 10277");
+  EXPECT_EQ(KDBRaisedBy([&] { Indexes.FindIndex(nullptr, &one, &one, 1, Fields); }), (TKDBRaised{10389, "Nil pointer occured - Native error: 10389"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Indexes.FindIndex(&one, nullptr, &one, 1, Fields); }), (TKDBRaised{10390, "Nil pointer occured - Native error: 10390"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Indexes.FindIndex(&one, &one, nullptr, 1, Fields); }), (TKDBRaised{10391, "Nil pointer occured - Native error: 10391"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Indexes.FindIndex(&one, &two, &one, 1, Fields); }), (TKDBRaised{10276, "Error - different list lengths. L1 = 1, L2 = 2 - Native error: 10276"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Indexes.FindIndex(&one, &one, &two, 1, Fields); }), (TKDBRaised{10277, "Error - different list lengths. L1 = 1, L2 = 2 - Native error: 10277"}));
 }
 
 TEST(KDBIndexDef, AssignByNamesBuildsOneColumnPerName) {
@@ -94,10 +89,8 @@ TEST(KDBIndexDef, AssignByNamesBuildsOneColumnPerName) {
   EXPECT_FALSE(def.Column(1).FCaseInsensitive);
   EXPECT_EQ(def.Column(1).FMaxIndexedSize, 20);
 
-  ExpectKDBError([&] { def.AssignByNames({"A", "B"}, {"ASC"}, {"CASE", "CASE"}); }, 10278,
-                 "Error - different list lengths. L1 = 2, L2 = 1 - Native error: 10278");
-  ExpectKDBError([&] { def.AssignByNames({"A"}, {"ASC"}, {}); }, 10279,
-                 "Error - different list lengths. L1 = 1, L2 = 0 - Native error: 10279");
+  EXPECT_EQ(KDBRaisedBy([&] { def.AssignByNames({"A", "B"}, {"ASC"}, {"CASE", "CASE"}); }), (TKDBRaised{10278, "Error - different list lengths. L1 = 2, L2 = 1 - Native error: 10278"}));
+  EXPECT_EQ(KDBRaisedBy([&] { def.AssignByNames({"A"}, {"ASC"}, {}); }), (TKDBRaised{10279, "Error - different list lengths. L1 = 1, L2 = 0 - Native error: 10279"}));
 
   def.SetColumnCount(3);
   EXPECT_EQ(def.Column(2).FFieldName, "");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include <cstring>
 #include <vector>
@@ -171,16 +171,12 @@ TEST_F(KDBRecordBufferTest, ErrorCodes) {
   int64_t value = 0;
   TKDBFieldDefs visible;
   visible.AddCreated();
-  ExpectKDBError([&] { GetFieldData(Defs, 10, &value, Row.data()); }, 10000,
-                 "Invalid field number - FieldNo = 10, FieldCount = 10 - Native error: 10000");
-  ExpectKDBError([&] { GetFieldData(Defs, Name, &value, nullptr); }, 10001, "Nil pointer occured - Native error: 10001");
-  ExpectKDBError([&] { SetFieldData(Defs, Name, &value, nullptr); }, 10003, "Nil pointer occured - Native error: 10003");
-  ExpectKDBError([&] { SetFieldData(Defs, -1, &value, Row.data()); }, 10004,
-                 "Invalid field number - FieldNo = -1, FieldCount = 10 - Native error: 10004");
-  ExpectKDBError([&] { GetVisibleFieldData(visible, Defs, 1, &value, Row.data()); }, 10005,
-                 "Invalid field number - FieldNo = 1, FieldCount = 1 - Native error: 10005");
-  ExpectKDBError([&] { SetVisibleFieldData(visible, Defs, 1, &value, Row.data()); }, 10006,
-                 "Invalid field number - FieldNo = 1, FieldCount = 1 - Native error: 10006");
+  EXPECT_EQ(KDBRaisedBy([&] { GetFieldData(Defs, 10, &value, Row.data()); }), (TKDBRaised{10000, "Invalid field number - FieldNo = 10, FieldCount = 10 - Native error: 10000"}));
+  EXPECT_EQ(KDBRaisedBy([&] { GetFieldData(Defs, Name, &value, nullptr); }), (TKDBRaised{10001, "Nil pointer occured - Native error: 10001"}));
+  EXPECT_EQ(KDBRaisedBy([&] { SetFieldData(Defs, Name, &value, nullptr); }), (TKDBRaised{10003, "Nil pointer occured - Native error: 10003"}));
+  EXPECT_EQ(KDBRaisedBy([&] { SetFieldData(Defs, -1, &value, Row.data()); }), (TKDBRaised{10004, "Invalid field number - FieldNo = -1, FieldCount = 10 - Native error: 10004"}));
+  EXPECT_EQ(KDBRaisedBy([&] { GetVisibleFieldData(visible, Defs, 1, &value, Row.data()); }), (TKDBRaised{10005, "Invalid field number - FieldNo = 1, FieldCount = 1 - Native error: 10005"}));
+  EXPECT_EQ(KDBRaisedBy([&] { SetVisibleFieldData(visible, Defs, 1, &value, Row.data()); }), (TKDBRaised{10006, "Invalid field number - FieldNo = 1, FieldCount = 1 - Native error: 10006"}));
 }
 
 TEST(KDBRecordBuffer, FieldOutsideTheLaidOutRowIsRefused) {
@@ -190,12 +186,10 @@ TEST(KDBRecordBuffer, FieldOutsideTheLaidOutRowIsRefused) {
   defs.AddFieldDef("Added", aftLargeint);  // no new layout yet: its offset is still 0
   TBytes row(64, 0);
   const int64_t value = 1;
-  ExpectKDBError([&] { SetFieldData(defs, 1, &value, row.data()); }, 10002,
-                 "Error getting field data - FieldNo = 1, MemoryOffset = 0, MemoryDataSize = 8 - Native error: 10002");
+  EXPECT_EQ(KDBRaisedBy([&] { SetFieldData(defs, 1, &value, row.data()); }), (TKDBRaised{10002, "Error getting field data - FieldNo = 1, MemoryOffset = 0, MemoryDataSize = 8 - Native error: 10002"}));
   SetNullBit(false, 1, row.data());
   int64_t read;
-  ExpectKDBError([&] { GetFieldData(defs, 1, &read, row.data()); }, 10002,
-                 "Error getting field data - FieldNo = 1, MemoryOffset = 0, MemoryDataSize = 8 - Native error: 10002");
+  EXPECT_EQ(KDBRaisedBy([&] { GetFieldData(defs, 1, &read, row.data()); }), (TKDBRaised{10002, "Error getting field data - FieldNo = 1, MemoryOffset = 0, MemoryDataSize = 8 - Native error: 10002"}));
   defs.RecalcFieldOffsets();
   SetFieldData(defs, 1, &value, row.data());
   ASSERT_TRUE(GetFieldData(defs, 1, &read, row.data()));

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 
 #include "engine/base/KDBVariant.h"
 #include "engine/metadata/KDBMetaTestSupport.h"
@@ -237,10 +237,9 @@ TEST(KDBTableMetadata, AFailedLoadKeepsTheDefinitionsReadWhole) {
 
   TKDBFieldDefs loaded;
   // cut inside the third field's name
-  ExpectKDBError([&] { LoadBytes(loaded, TBytes(bytes.begin(), bytes.begin() + twoFieldsSize + 2)); }, 10603,
-                 "Cannot read from stream. Position = " + std::to_string(twoFieldsSize + 1) +
+  EXPECT_EQ(KDBRaisedBy([&] { LoadBytes(loaded, TBytes(bytes.begin(), bytes.begin() + twoFieldsSize + 2)); }), (TKDBRaised{10603, "Cannot read from stream. Position = " + std::to_string(twoFieldsSize + 1) +
                      ", Stream size = " + std::to_string(twoFieldsSize + 2) +
-                     ", Block size = 2, Bytes Read = 1 - Native error: 10603");
+                     ", Block size = 2, Bytes Read = 1 - Native error: 10603"}));
   EXPECT_EQ(loaded.LoadedItemCount(), fields.GetCount());
   ASSERT_EQ(loaded.GetCount(), 2);
   EXPECT_EQ(loaded.GetFieldDef(1)->FName, fields.GetFieldDef(1)->FName);
@@ -300,8 +299,7 @@ TEST(KDBTableMetadata, ImpossibleStoredValuesAreRefused) {
     TBytes damaged = bytes;
     damaged[c.At] = c.Value;
     TKDBFieldDefs loaded;
-    ExpectKDBError([&] { LoadBytes(loaded, damaged); }, c.Code,
-                   c.Message + " - Native error: " + std::to_string(c.Code));
+    EXPECT_EQ(KDBRaisedBy([&] { LoadBytes(loaded, damaged); }), (TKDBRaised{c.Code, c.Message + " - Native error: " + std::to_string(c.Code)}));
   }
 }
 
@@ -363,19 +361,16 @@ TEST_F(TCreateTableDefsTest, DefinitionsGetIdsInOrderAndConstraintsAreLinkedAndN
 TEST_F(TCreateTableDefsTest, FailuresLeaveNoDefinitions) {
   Constraints.GetDef(0)->FName = "C_PK$Id";
   Constraints.Add(std::make_unique<TKDBConstraintDef>(ctFK));
-  ExpectKDBError([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30040); }, 30040,
-                 "Not implemented yet - Native error: 30040");
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30040); }), (TKDBRaised{30040, "Not implemented yet - Native error: 30040"}));
   EXPECT_EQ(LastObjectId, 0);  // refused before any ID was drawn
 
   Constraints.Delete(3);
   Constraints.GetDef(0)->FName = "";  // an unnamed PK cannot be named automatically
-  ExpectKDBError([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }, 30038,
-                 "Not implemented yet - Native error: 30038");
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }), (TKDBRaised{30038, "Not implemented yet - Native error: 30038"}));
   EXPECT_EQ(Table.FFieldDefs.GetCount() + Table.FIndexDefs.GetCount() + Table.FConstraintDefs.GetCount(), 0);
 
   Fields.AddFieldDef("ean", aftInteger);
-  ExpectKDBError([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }, 10424,
-                 "Duplicate field name ean - Native error: 10424");
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }), (TKDBRaised{10424, "Duplicate field name ean - Native error: 10424"}));
 }
 
 }  // namespace

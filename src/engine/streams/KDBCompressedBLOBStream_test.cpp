@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBStreamsTestSupport.h"
 #include "engine/streams/KDBChecksum.h"
 #include "engine/streams/KDBFileStream.h"
@@ -319,9 +319,8 @@ TEST_F(TDamagedValueTest, ACRCMismatchIsRefusedWhenTheBlockIsRead) {
   PatchHeader(1, header);
   TKDBCompressedBLOBStream stream(FUnderlying, false, false, FDescriptor);
   EXPECT_EQ(ReadAt(stream, 0, B), Slice(FValue, 0, B)) << "the other blocks stay readable";
-  ExpectKDBError([&] { ReadAt(stream, B + 10, 5); }, 10089,
-                 "Decompress buffer failed. CheckSum = " + std::to_string(FBlocks[1].Header.Crc32) +
-                     ", Header.Crc32 = " + std::to_string(header.Crc32) + " - Native error: 10089");
+  EXPECT_EQ(KDBRaisedBy([&] { ReadAt(stream, B + 10, 5); }), (TKDBRaised{10089, "Decompress buffer failed. CheckSum = " + std::to_string(FBlocks[1].Header.Crc32) +
+                     ", Header.Crc32 = " + std::to_string(header.Crc32) + " - Native error: 10089"}));
 }
 
 TEST_F(TDamagedValueTest, AlteredDataIsRefusedByEveryAlgorithm) {
@@ -352,15 +351,13 @@ TEST_F(TDamagedValueTest, AHeaderWithTheWrongLengthIsRefused) {
   PatchHeader(2, header);
   {
     TKDBCompressedBLOBStream stream(FUnderlying, false, false, FDescriptor);
-    ExpectKDBError([&] { ReadAt(stream, 2000, 10); }, 10088,
-                   "Decompress buffer failed. UncompSize = 300, Header.UncompSize = 301 - Native error: 10088");
+    EXPECT_EQ(KDBRaisedBy([&] { ReadAt(stream, 2000, 10); }), (TKDBRaised{10088, "Decompress buffer failed. UncompSize = 300, Header.UncompSize = 301 - Native error: 10088"}));
   }
   header.UncompressedSize = 299;
   PatchHeader(2, header);
   TKDBCompressedBLOBStream stream(FUnderlying, false, false, FDescriptor);
-  ExpectKDBError([&] { ReadAt(stream, 2000, 10); }, 10087,
-                 "Decompress buffer failed. CompAlg = 3, InSize = " + std::to_string(header.CompressedSize) +
-                     ", OutSize = 299 - Native error: 10087");
+  EXPECT_EQ(KDBRaisedBy([&] { ReadAt(stream, 2000, 10); }), (TKDBRaised{10087, "Decompress buffer failed. CompAlg = 3, InSize = " + std::to_string(header.CompressedSize) +
+                     ", OutSize = 299 - Native error: 10087"}));
 }
 
 TEST_F(TDamagedValueTest, ABrokenChainOrADifferentBlockSizeIsReported) {
@@ -369,14 +366,13 @@ TEST_F(TDamagedValueTest, ABrokenChainOrADifferentBlockSizeIsReported) {
   larger.BlockSize = 2 * B;
   {
     TKDBCompressedBLOBStream stream(FUnderlying, false, false, larger);
-    ExpectKDBError([&] { ReadAll(stream); }, 10090, "Cannot read from stream. ReadSize = 0 - Native error: 10090");
+    EXPECT_EQ(KDBRaisedBy([&] { ReadAll(stream); }), (TKDBRaised{10090, "Cannot read from stream. ReadSize = 0 - Native error: 10090"}));
   }
   TKDBCompressedStreamBlockHeader header = FBlocks[0].Header;
   header.OffsetToNextHeader = 5;
   PatchHeader(0, header);
-  ExpectKDBError([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, FDescriptor); }, 10083,
-                 "Cannot set stream position to 5. Position = 5, Size = " + std::to_string(FUnderlying.GetSize()) +
-                     " - Native error: 10083");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, FDescriptor); }), (TKDBRaised{10083, "Cannot set stream position to 5. Position = 5, Size = " + std::to_string(FUnderlying.GetSize()) +
+                     " - Native error: 10083"}));
 }
 
 TEST_F(TDamagedValueTest, ATruncatedStreamIsRefusedOrRepaired) {
@@ -394,14 +390,12 @@ TEST_F(TDamagedValueTest, ATruncatedStreamIsRefusedOrRepaired) {
     if (c.OpensWithoutRepair) {
       TKDBCompressedBLOBStream stream(FUnderlying, false, false, FDescriptor);
       EXPECT_EQ(stream.GetSize(), 2300);
-      ExpectKDBError([&] { ReadAt(stream, 2000, 1); }, 10086,
-                     "Cannot read from stream. Position = " + std::to_string(third + KDBBlockHeaderSize) +
+      EXPECT_EQ(KDBRaisedBy([&] { ReadAt(stream, 2000, 1); }), (TKDBRaised{10086, "Cannot read from stream. Position = " + std::to_string(third + KDBBlockHeaderSize) +
                          ", Stream size = " + std::to_string(c.Cut) + ", Block size = " +
-                         std::to_string(FBlocks[2].Header.CompressedSize) + ", Bytes Read = 5 - Native error: 10086");
+                         std::to_string(FBlocks[2].Header.CompressedSize) + ", Bytes Read = 5 - Native error: 10086"}));
     } else {
-      ExpectKDBError([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, FDescriptor); }, 10082,
-                     "Stream size = " + std::to_string(c.Cut) + " too small. Should be at least = " +
-                         std::to_string(third + KDBBlockHeaderSize) + " - Native error: 10082");
+      EXPECT_EQ(KDBRaisedBy([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, FDescriptor); }), (TKDBRaised{10082, "Stream size = " + std::to_string(c.Cut) + " too small. Should be at least = " +
+                         std::to_string(third + KDBBlockHeaderSize) + " - Native error: 10082"}));
     }
     TKDBCompressedBLOBStream repaired(FUnderlying, true, false, FDescriptor);
     EXPECT_EQ(repaired.BLOBDescriptor().NumBlocks, 2);
@@ -417,8 +411,7 @@ TEST_F(TCompressedStreamTest, AShortPlainValueIsRefusedOrRepaired) {
   FUnderlying.WriteBuffer(TextBytes(60).data(), 60);
   TKDBBLOBDescriptor descriptor = Descriptor(acaNone, 0, B, 10);
   descriptor.UncompressedSize = 100;
-  ExpectKDBError([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, descriptor); }, 10081,
-                 "Stream size = 60 too small. Should be at least = 110 - Native error: 10081");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBCompressedBLOBStream(FUnderlying, false, false, descriptor); }), (TKDBRaised{10081, "Stream size = 60 too small. Should be at least = 110 - Native error: 10081"}));
   TKDBCompressedBLOBStream repaired(FUnderlying, true, false, descriptor);
   EXPECT_EQ(repaired.GetSize(), 50);
   EXPECT_EQ(ReadAll(repaired), Slice(TextBytes(60), 10, 50));
@@ -430,26 +423,21 @@ TEST_F(TCompressedStreamTest, UnderlyingStreamFailures) {
   TTestTempFolder folder;
   TKDBFileStream(folder.File("value.bin"), fmCreate);
   TKDBFileStream readOnly(folder.File("value.bin"), fmOpenRead | fmShareDenyNone);
-  ExpectKDBError([&] { TKDBCompressedBLOBStream(readOnly, false, true, Descriptor(acaZLIB, 1, B, -5)); }, 10103,
-                 "Cannot set stream position to -5. Position = -1, Size = 0 - Native error: 10103");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBCompressedBLOBStream(readOnly, false, true, Descriptor(acaZLIB, 1, B, -5)); }), (TKDBRaised{10103, "Cannot set stream position to -5. Position = -1, Size = 0 - Native error: 10103"}));
   TKDBCompressedBLOBStream onReadOnly(readOnly, false, true, Descriptor(acaZLIB, 1, B));
-  ExpectKDBError(
-      [&] { onReadOnly.Write("abc", 3); }, 10100,
-      "Cannot write to stream. Position = 0, Stream size = 0, Block size = 20, Bytes Write = 0 - Native error: 10100");
+  EXPECT_EQ(KDBRaisedBy([&] { onReadOnly.Write("abc", 3); }), (TKDBRaised{10100, "Cannot write to stream. Position = 0, Stream size = 0, Block size = 20, Bytes Write = 0 - Native error: 10100"}));
 
   TSmallStream small(KDBBlockHeaderSize + 3);
   TKDBCompressedBLOBStream onSmall(small, false, true, Descriptor(acaZLIB, 1, B));
   std::vector<uint8_t> compressed;
   ASSERT_TRUE(KDBCompressBuffer(acaZLIB, 1, reinterpret_cast<const uint8_t*>("abcdef"), 6, compressed));
-  ExpectKDBError([&] { onSmall.Write("abcdef", 6); }, 10101,
-                 "Cannot write to stream. Position = 20, Stream size = 23, Block size = " +
-                     std::to_string(compressed.size()) + ", Bytes Write = 3 - Native error: 10101");
+  EXPECT_EQ(KDBRaisedBy([&] { onSmall.Write("abcdef", 6); }), (TKDBRaised{10101, "Cannot write to stream. Position = 20, Stream size = 23, Block size = " +
+                     std::to_string(compressed.size()) + ", Bytes Write = 3 - Native error: 10101"}));
 }
 
 TEST_F(TCompressedStreamTest, AnUnknownAlgorithmCannotCompress) {
   TKDBCompressedBLOBStream stream(FUnderlying, false, true, Descriptor(static_cast<TKDBCompressionAlgorithm>(7), 1, B));
-  ExpectKDBError([&] { stream.Write("hello", 5); }, 10085,
-                 "Compress buffer failed. CompAlg = 7, CompMode = 1, InSize = 5, OutSize = 0 - Native error: 10085");
+  EXPECT_EQ(KDBRaisedBy([&] { stream.Write("hello", 5); }), (TKDBRaised{10085, "Compress buffer failed. CompAlg = 7, CompMode = 1, InSize = 5, OutSize = 0 - Native error: 10085"}));
   EXPECT_EQ(stream.GetSize(), 0);
 }
 
@@ -460,7 +448,7 @@ TEST_F(TCompressedStreamTest, ShrinkingOverAStreamThatRefusesTheRewrite) {
   stream.WriteBuffer(data.data(), 3 * B);
   const int64_t second = StoredBlocks(small, stream.BLOBDescriptor())[1].Position;
   small.SetRoom(second + 10);
-  ExpectKDBError([&] { stream.SetSize(B + 500); }, 10095, "Error writing to stream - Native error: 10095");
+  EXPECT_EQ(KDBRaisedBy([&] { stream.SetSize(B + 500); }), (TKDBRaised{10095, "Error writing to stream - Native error: 10095"}));
   small.SetRoom(INT32_MAX);
   stream.Seek(0, TKDBSeekOrigin::Beginning);
   EXPECT_EQ(ReadAt(stream, 0, B), Slice(data, 0, B)) << "the blocks before stay readable";
@@ -468,7 +456,7 @@ TEST_F(TCompressedStreamTest, ShrinkingOverAStreamThatRefusesTheRewrite) {
   stream.Seek(0, TKDBSeekOrigin::End);
   stream.WriteBuffer(data.data() + B, B);
   small.SetRoom(second + KDBBlockHeaderSize + 10);
-  ExpectKDBError([&] { stream.SetSize(B + 500); }, 10096, "Error writing to stream - Native error: 10096");
+  EXPECT_EQ(KDBRaisedBy([&] { stream.SetSize(B + 500); }), (TKDBRaised{10096, "Error writing to stream - Native error: 10096"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBStreamsTestSupport.h"
 
 namespace {
@@ -59,22 +59,17 @@ TEST(TKDBFileStream, ReadOnlyAndSharedOpens) {
   EXPECT_EQ(reader.Write("x", 1), 0) << "a failed write answers 0";
   TKDBFileStream secondReader(path, fmOpenRead | fmShareDenyWrite);
   EXPECT_EQ(secondReader.GetSize(), 3);
-  ExpectKDBError([&] { TKDBFileStream(path, fmOpenReadWrite | fmShareDenyNone); }, 10105,
-                 "Cannot open file. FileName = " + path + ", Mode = 66 - Native error: 10105");
-  ExpectKDBError([&] { TKDBFileStream(path, fmCreate); }, 10104,
-                 "Cannot create file. FileName = " + path + " - Native error: 10104");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBFileStream(path, fmOpenReadWrite | fmShareDenyNone); }), (TKDBRaised{10105, "Cannot open file. FileName = " + path + ", Mode = 66 - Native error: 10105"}));
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBFileStream(path, fmCreate); }), (TKDBRaised{10104, "Cannot create file. FileName = " + path + " - Native error: 10104"}));
 }
 
 TEST(TKDBFileStream, OpenAndCreateErrors) {
   TTestTempFolder folder;
   const std::string missing = folder.File("missing.bin");
-  ExpectKDBError([&] { TKDBFileStream(missing, fmOpenRead); }, 10105,
-                 "Cannot open file. FileName = " + missing + ", Mode = 0 - Native error: 10105");
-  ExpectKDBError([&] { TKDBFileStream(folder.File("no/such/folder.bin"), fmCreate); }, 10104,
-                 "Cannot create file. FileName = " + folder.File("no/such/folder.bin") + " - Native error: 10104");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBFileStream(missing, fmOpenRead); }), (TKDBRaised{10105, "Cannot open file. FileName = " + missing + ", Mode = 0 - Native error: 10105"}));
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBFileStream(folder.File("no/such/folder.bin"), fmCreate); }), (TKDBRaised{10104, "Cannot create file. FileName = " + folder.File("no/such/folder.bin") + " - Native error: 10104"}));
   TKDBFileStream(missing, fmCreate);
-  ExpectKDBError([&] { TKDBFileStream(missing, 0x0003); }, 10105,
-                 "Cannot open file. FileName = " + missing + ", Mode = 3 - Native error: 10105");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBFileStream(missing, 0x0003); }), (TKDBRaised{10105, "Cannot open file. FileName = " + missing + ", Mode = 3 - Native error: 10105"}));
 }
 
 TEST(TKDBFileStream, TemporaryFileIsGoneWhenFreed) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ExpectKDBError.h"
+#include "KDBRaised.h"
 #include "KDBStreamsTestSupport.h"
 #include "engine/streams/KDBFileStream.h"
 #include "engine/streams/KDBMemoryStream.h"
@@ -85,8 +85,7 @@ TEST(TKDBStreamCopy, FilesRoundTrip) {
   TKDBMemoryStream loaded;
   loaded.LoadFromFile(folder.File("copy.bin"));
   EXPECT_EQ(Contents(loaded), data) << "saving again replaced the file";
-  ExpectKDBError([&] { loaded.LoadFromFile(folder.File("missing.bin")); }, 10105,
-                 "Cannot open file. FileName = " + folder.File("missing.bin") + ", Mode = 32 - Native error: 10105");
+  EXPECT_EQ(KDBRaisedBy([&] { loaded.LoadFromFile(folder.File("missing.bin")); }), (TKDBRaised{10105, "Cannot open file. FileName = " + folder.File("missing.bin") + ", Mode = 32 - Native error: 10105"}));
 }
 
 TEST(TKDBStreamCopy, Errors) {
@@ -95,34 +94,24 @@ TEST(TKDBStreamCopy, Errors) {
   memory.WriteBuffer("some bytes", 10);
   TKDBMemoryStream other;
   memory.SetBlockSize(0);
-  ExpectKDBError([&] { memory.SaveToStream(other); }, 10418,
-                 "Stream block size = 0 is not allowed - Native error: 10418");
-  ExpectKDBError([&] { memory.LoadFromStream(other); }, 10419,
-                 "Stream block size = 0 is not allowed - Native error: 10419");
+  EXPECT_EQ(KDBRaisedBy([&] { memory.SaveToStream(other); }), (TKDBRaised{10418, "Stream block size = 0 is not allowed - Native error: 10418"}));
+  EXPECT_EQ(KDBRaisedBy([&] { memory.LoadFromStream(other); }), (TKDBRaised{10419, "Stream block size = 0 is not allowed - Native error: 10419"}));
   memory.SetBlockSize(4);
 
   TShortStream shortStream;
   shortStream.WriteBuffer("abcdef", 6);
   shortStream.SetBlockSize(4);
-  ExpectKDBError(
-      [&] { shortStream.SaveToStream(other); }, 10146,
-      "Cannot read from stream. Position = 4, Stream size = 16, Block size = 4, Bytes Read = 2 - Native error: 10146");
+  EXPECT_EQ(KDBRaisedBy([&] { shortStream.SaveToStream(other); }), (TKDBRaised{10146, "Cannot read from stream. Position = 4, Stream size = 16, Block size = 4, Bytes Read = 2 - Native error: 10146"}));
   other.SetBlockSize(4);
-  ExpectKDBError(
-      [&] { other.LoadFromStreamWithPosition(memory, 12, 0); }, 10148,
-      "Cannot read from stream. Position = 8, Stream size = 10, Block size = 4, Bytes Read = 2 - Native error: 10148");
+  EXPECT_EQ(KDBRaisedBy([&] { other.LoadFromStreamWithPosition(memory, 12, 0); }), (TKDBRaised{10148, "Cannot read from stream. Position = 8, Stream size = 10, Block size = 4, Bytes Read = 2 - Native error: 10148"}));
 
   memory.SaveToFile(folder.File("read-only.bin"));
   TKDBFileStream readOnly(folder.File("read-only.bin"), fmOpenRead | fmShareDenyNone);
-  ExpectKDBError(
-      [&] { memory.SaveToStream(readOnly); }, 10147,
-      "Cannot write to stream. Position = 0, Stream size = 10, Block size = 4, Bytes Write = 0 - Native error: 10147");
+  EXPECT_EQ(KDBRaisedBy([&] { memory.SaveToStream(readOnly); }), (TKDBRaised{10147, "Cannot write to stream. Position = 0, Stream size = 10, Block size = 4, Bytes Write = 0 - Native error: 10147"}));
 
   TSmallStream small(6);
   small.SetBlockSize(4);
-  ExpectKDBError(
-      [&] { small.LoadFromStream(memory); }, 10149,
-      "Cannot write to stream. Position = 4, Stream size = 6, Block size = 4, Bytes Write = 2 - Native error: 10149");
+  EXPECT_EQ(KDBRaisedBy([&] { small.LoadFromStream(memory); }), (TKDBRaised{10149, "Cannot write to stream. Position = 4, Stream size = 6, Block size = 4, Bytes Write = 2 - Native error: 10149"}));
 }
 
 TEST(TKDBStreamCopy, BufferHelpersAndCopyFrom) {
