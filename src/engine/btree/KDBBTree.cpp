@@ -102,3 +102,10 @@ void TKDBBTree::ReadEntry(int32_t sessionID, const TKDBKeyPath& position, uint8_
   if (reference)
     std::memcpy(reference, page.GetPReference(leaf.EntryNo), static_cast<size_t>(page.GetReferenceSize()));
 }
+
+void TKDBBTree::WriteReference(int32_t sessionID, const TKDBKeyPath& position, const uint8_t* reference) {
+  const TKDBKeyPathItem& leaf = position.Last();
+  TKDBBTreePage page = Page(sessionID, leaf.PageNo);
+  page.UpdateReference(leaf.EntryNo, reference);
+  page.MarkDirty();
+}

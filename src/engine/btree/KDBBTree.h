@@ -39,6 +39,10 @@ class TKDBBTree {
   // Copies the key and / or reference of the leaf entry the position stands on (either may be
   // nil).
   void ReadEntry(int32_t sessionID, const TKDBKeyPath& position, uint8_t* key, uint8_t* reference) const;
+  // Replaces the reference of the leaf entry the position stands on; the key stays.
+  void WriteReference(int32_t sessionID, const TKDBKeyPath& position, const uint8_t* reference);
+  // Names the tree by its root page (-1: no tree).
+  void SetRootPageNo(int32_t rootPageNo) { FRootPageNo = rootPageNo; }
 
  private:
   TKDBBTreePage Page(int32_t sessionID, int32_t pageNo) const;

@@ -1,0 +1,109 @@
+#include "engine/btree/KDBBTreeRecordPageIndex.h"
+
+#include "engine/base/KDBException.h"
+
+bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& pageNo) {
+  CheckRoot(20115);
+  return FindPageWithRoom(sessionID, 1, pageNo);
+}
+
+void TKDBBTreeRecordPageIndex::AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount) {
+  CheckRoot(20116);
+  AddToPage(sessionID, pageNo, addCount);
+}
+
+void TKDBBTreeRecordPageIndex::DeleteRecord(int32_t sessionID, int32_t pageNo, int32_t newItemCount) {
+  CheckRoot(20117);
+  TKDBKeyPath position;
+  if (!FindPage(sessionID, pageNo, position)) throw EKDBException(20111, "Invalid page number");
+  const TPageCount entry = ReadEntry(sessionID, position);
+  if (newItemCount < 0) {
+    if (entry.Count == 0) throw EKDBException(20112, "Index error: page is empty");
+    newItemCount = entry.Count - 1;
+  }
+  SetCount(sessionID, position, entry, newItemCount);
+}
+
+bool TKDBBTreeRecordPageIndex::GetFirstRecordPage(int32_t sessionID, int32_t& pageNo) {
+  CheckRoot(20118);
+  TKDBKeyPath position;
+  if (!FTree.GetFirstPosition(sessionID, position)) return false;
+  pageNo = ReadEntry(sessionID, position).PageNo;
+  return true;
+}
+
+bool TKDBBTreeRecordPageIndex::GetLastRecordPage(int32_t sessionID, int32_t& pageNo) {
+  CheckRoot(20118);
+  TKDBKeyPath position;
+  if (!FTree.GetLastPosition(sessionID, position)) return false;
+  pageNo = ReadEntry(sessionID, position).PageNo;
+  return true;
+}
+
+bool TKDBBTreeRecordPageIndex::GetNextRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo) {
+  return StepRecordPage(sessionID, currentPageNo, pageNo, true, 20104);
+}
+
+bool TKDBBTreeRecordPageIndex::GetPriorRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo) {
+  return StepRecordPage(sessionID, currentPageNo, pageNo, false, 20105);
+}
+
+bool TKDBBTreeRecordPageIndex::StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo,
+                                              bool forward, int32_t errorCode) {
+  CheckRoot(20118);
+  TKDBKeyPath position;
+  if (!FindPage(sessionID, currentPageNo, position)) throw EKDBException(errorCode, "Invalid page number");
+  const bool moved = forward ? FTree.Next(sessionID, position, 20118) : FTree.Prior(sessionID, position, 20118);
+  if (!moved) return false;
+  pageNo = ReadEntry(sessionID, position).PageNo;
+  return true;
+}
+
+void TKDBBTreeRecordPageIndex::GetRecordByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& recNoOnPage,
+                                                int32_t recNo) {
+  CheckRoot(20118);
+  int64_t before = 0;
+  bool found = false;
+  ForEachPage(sessionID, [&](const TPageCount& entry) {
+    if (recNo < before + entry.Count) {
+      pageNo = entry.PageNo;
+      recNoOnPage = static_cast<int32_t>(recNo - before);
+      found = true;
+      return false;
+    }
+    before += entry.Count;
+    return true;
+  });
+  if (!found || recNo < 0) throw EKDBException(20113, "Cannot set RecNo greater than RecordCount");
+}
+
+void TKDBBTreeRecordPageIndex::GetRecNoByRecord(int32_t sessionID, int32_t pageNo, int32_t& recNo,
+                                                int32_t recNoOnPage) {
+  CheckRoot(20118);
+  int64_t before = 0;
+  bool found = false;
+  ForEachPage(sessionID, [&](const TPageCount& entry) {
+    if (entry.PageNo == pageNo) {
+      found = true;
+      return false;
+    }
+    before += entry.Count;
+    return true;
+  });
+  if (!found) throw EKDBException(20114, "Invalid page number");
+  recNo = static_cast<int32_t>(before + recNoOnPage);
+}
+
+void TKDBBTreeRecordPageIndex::Validate(int32_t sessionID, int64_t storedRecordCount) {
+  CheckRoot(20118);
+  int64_t listed = 0;
+  ForEachPage(sessionID, [&](const TPageCount& entry) {
+    listed += entry.Count;
+    return true;
+  });
+  if (listed != storedRecordCount)
+    throw EKDBException(20292,
+                        "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, "
+                        "MostUpdated.RecordCount=%d",
+                        {listed, storedRecordCount});
+}
