@@ -2,14 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDiskHeaders.h"
 #include "platform/os/Clock.h"
-#include "platform/os/FileOps.h"
 #include "platform/os/OSError.h"
 
 namespace {
@@ -77,8 +75,9 @@ bool KDBIsCriticalFileError(int errorCode) {
 }
 
 TKDBDatabaseFile::~TKDBDatabaseFile() {
+  if (!FHandle) return;
   try {
-    FHandle.Close();
+    FHandle->Close();
   } catch (const EOSError&) {
     // The descriptor is released either way; a destructor has no one to report to.
   }
@@ -98,13 +97,7 @@ void TKDBDatabaseFile::CreateAndOpenFile(const std::string& fileName) {
     throw EKDBException(30374, "Cannot create file with blank FileName");
   FFileName = fileName;
   try {
-    // A read-only file is made writable first so that it can be replaced. It is emptied by the
-    // exclusive create rather than unlinked: the create refuses a file someone else has open,
-    // where unlinking would silently split it from its users.
-    std::error_code ignored;
-    std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                 ignored);
-    FHandle = TOSFile::Create(fileName, fsExclusive);
+    FHandle = FFileSystem.CreateFile(fileName, fsExclusive);
   } catch (const EOSError& error) {
     throw EKDBException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
                         {fileName, error.ErrorCode(), error.ErrorText()});
@@ -121,7 +114,7 @@ void TKDBDatabaseFile::OpenFile(const std::string& fileName, TKDBAccessMode acce
   const TFileAccess access = OSAccess(accessMode);
   const TFileShare share = OSShare(shareMode);
   try {
-    FHandle = TOSFile::Open(fileName, access, share);
+    FHandle = FFileSystem.OpenFile(fileName, access, share);
   } catch (const EOSError& error) {
     throw EKDBException(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
                         {fileName, error.ErrorCode(), error.ErrorText()});
@@ -138,7 +131,7 @@ void TKDBDatabaseFile::CloseFile() {
   CheckOpened("CloseFile");
   FIsOpened = false;
   try {
-    FHandle.Close();
+    FHandle->Close();
   } catch (const EOSError& error) {
     throw EKDBException(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s",
                         {FFileName, error.ErrorCode(), error.ErrorText()});
@@ -148,7 +141,7 @@ void TKDBDatabaseFile::CloseFile() {
 void TKDBDatabaseFile::DeleteFile() {
   CheckClosed("DeleteFile");
   try {
-    OSDeleteFile(FFileName);
+    FFileSystem.DeleteFile(FFileName);
   } catch (const EOSError& error) {
     throw EKDBException(30362, "Cannot delete file: '%s' Error code: %d. ErrorMessage: %s",
                         {FFileName, error.ErrorCode(), error.ErrorText()});
@@ -157,7 +150,7 @@ void TKDBDatabaseFile::DeleteFile() {
 
 void TKDBDatabaseFile::RenameFile(const std::string& oldName, const std::string& newName) {
   try {
-    OSRenameFile(oldName, newName);
+    FFileSystem.RenameFile(oldName, newName);
   } catch (const EOSError& error) {
     throw EKDBException(30378, "Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
                         {oldName, newName, error.ErrorCode(), error.ErrorText()});
@@ -190,7 +183,7 @@ auto TKDBDatabaseFile::RunWithReopen(TOperation&& operation) -> decltype(operati
 void TKDBDatabaseFile::SetSize(int64_t size) {
   CheckOpened("SetSize");
   try {
-    RunWithReopen([&] { FHandle.SetSize(size); });
+    RunWithReopen([&] { FHandle->SetSize(size); });
   } catch (const EOSError& error) {
     throw EKDBException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, size, error.ErrorCode(), error.ErrorText()});
@@ -201,7 +194,7 @@ void TKDBDatabaseFile::SetSize(int64_t size) {
 int64_t TKDBDatabaseFile::GetSize() {
   CheckOpened("GetSize");
   try {
-    return RunWithReopen([&] { return FHandle.Size(); });
+    return RunWithReopen([&] { return FHandle->Size(); });
   } catch (const EOSError& error) {
     throw EKDBException(30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, error.ErrorCode(), error.ErrorText()});
@@ -210,7 +203,7 @@ int64_t TKDBDatabaseFile::GetSize() {
 
 int64_t TKDBDatabaseFile::SizeForMessage() const {
   try {
-    return FHandle.Size();
+    return FHandle->Size();
   } catch (const EOSError&) {
     return -1;
   }
@@ -219,7 +212,7 @@ int64_t TKDBDatabaseFile::SizeForMessage() const {
 size_t TKDBDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t position, size_t count) {
   CheckOpened("ReadBuffer");
   try {
-    const size_t bytesRead = RunWithReopen([&] { return FHandle.ReadAt(position, buffer, count); });
+    const size_t bytesRead = RunWithReopen([&] { return FHandle->ReadAt(position, buffer, count); });
     std::memset(static_cast<uint8_t*>(buffer) + bytesRead, 0, count - bytesRead);
     FPosition = position + static_cast<int64_t>(bytesRead);
     return bytesRead;
@@ -235,7 +228,7 @@ size_t TKDBDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t pos
 bool TKDBDatabaseFile::TryReadBuffer(void* buffer, int64_t position, size_t count, size_t& bytesRead) {
   CheckOpened("ReadBuffer");
   try {
-    bytesRead = RunWithReopen([&] { return FHandle.ReadAt(position, buffer, count); });
+    bytesRead = RunWithReopen([&] { return FHandle->ReadAt(position, buffer, count); });
   } catch (const EOSError&) {
     bytesRead = 0;
     return false;
@@ -247,7 +240,7 @@ bool TKDBDatabaseFile::TryReadBuffer(void* buffer, int64_t position, size_t coun
 void TKDBDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t position, size_t count) {
   CheckOpened("WriteBuffer");
   try {
-    RunWithReopen([&] { FHandle.WriteAt(position, buffer, count); });
+    RunWithReopen([&] { FHandle->WriteAt(position, buffer, count); });
   } catch (const EOSError& error) {
     throw EKDBException(
         errorCode,
@@ -261,7 +254,7 @@ void TKDBDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
 void TKDBDatabaseFile::FlushFileBuffers() {
   CheckOpened("FlushFileBuffers");
   try {
-    RunWithReopen([&] { FHandle.Flush(); });
+    RunWithReopen([&] { FHandle->Flush(); });
   } catch (const EOSError& error) {
     throw EKDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                         {FFileName, error.ErrorCode(), error.ErrorText()});
@@ -285,12 +278,12 @@ bool TKDBDatabaseFile::ByteLockOperation(const std::function<bool()>& operation)
 
 bool TKDBDatabaseFile::LockByte(int64_t offset) {
   CheckOpened("LockByte");
-  return ByteLockOperation([&] { return FHandle.LockByte(offset); });
+  return ByteLockOperation([&] { return FHandle->LockByte(offset); });
 }
 
 bool TKDBDatabaseFile::UnlockByte(int64_t offset) {
   CheckOpened("UnlockByte");
-  return ByteLockOperation([&] { return FHandle.UnlockByte(offset); });
+  return ByteLockOperation([&] { return FHandle->UnlockByte(offset); });
 }
 
 bool TKDBDatabaseFile::IsByteLocked(int64_t offset) {
@@ -301,7 +294,7 @@ bool TKDBDatabaseFile::IsByteLocked(int64_t offset) {
 bool TKDBDatabaseFile::IsRegionLocked(int64_t count, int64_t offset) {
   CheckOpened("IsRegionLocked");
   try {
-    return RunWithReopen([&] { return FHandle.IsRegionLocked(offset, count); });
+    return RunWithReopen([&] { return FHandle->IsRegionLocked(offset, count); });
   } catch (const EOSError&) {
     // A range that cannot be tested cannot be taken either.
     return count > 0;
@@ -331,7 +324,7 @@ bool TKDBDatabaseFile::FindSignature(int64_t& offset) {
 
 bool TKDBDatabaseFile::HandleIsAlive() const {
   try {
-    FHandle.Size();
+    FHandle->Size();
     return true;
   } catch (const EOSError&) {
     return false;
@@ -343,12 +336,12 @@ bool TKDBDatabaseFile::ReopenDatabaseFile() {
   if (HandleIsAlive()) return true;
   for (int attempt = 1; attempt <= KDBReopenAttempts; ++attempt) {
     try {
-      FHandle.Close();
+      FHandle->Close();
     } catch (const EOSError&) {
       // The dead descriptor is released either way.
     }
     try {
-      FHandle = TOSFile::Open(FFileName, OSAccess(FAccessMode), OSShare(FShareMode));
+      FHandle = FFileSystem.OpenFile(FFileName, OSAccess(FAccessMode), OSShare(FShareMode));
       FWasCriticalError = false;
       return true;
     } catch (const EOSError&) {

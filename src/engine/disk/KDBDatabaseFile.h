@@ -1,6 +1,7 @@
 #pragma once
-// The operating-system file of a database: every byte of a database file is read, written,
-// sized and byte-range locked through this wrapper.
+// The file of a database: every byte of a database file is read, written, sized and byte-range
+// locked through this wrapper, over the file system it was given (the operating system's unless
+// a test puts another one underneath).
 //
 // Every operation first checks the open state (30376 on a closed file, 30377 on an open one,
 // naming the operation). A failed positioned transfer, size, flush or lock operation is run once
@@ -9,16 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "platform/os/OSFile.h"
+#include "engine/disk/KDBFileSystem.h"
 
 enum TKDBAccessMode : uint8_t { amReadOnly = 0, amReadWrite = 1 };
 enum TKDBShareMode : uint8_t { smExclusive = 0, smShareDenyNone = 1, smShareDenyWrite = 2 };
 
 class TKDBDatabaseFile {
  public:
-  TKDBDatabaseFile() = default;
+  // The file lives in the given file system; it must outlive the wrapper.
+  explicit TKDBDatabaseFile(TKDBFileSystem& fileSystem = KDBOSFileSystem()) : FFileSystem(fileSystem) {}
   TKDBDatabaseFile(const TKDBDatabaseFile&) = delete;
   TKDBDatabaseFile& operator=(const TKDBDatabaseFile&) = delete;
   ~TKDBDatabaseFile();  // closes an open file, ignoring failures
@@ -30,7 +33,7 @@ class TKDBDatabaseFile {
   void OpenFile(const std::string& fileName, TKDBAccessMode accessMode, TKDBShareMode shareMode);
   void CloseFile();   // 30365
   void DeleteFile();  // deletes the (closed) file last named; 30362
-  static void RenameFile(const std::string& oldName, const std::string& newName);  // 30378
+  void RenameFile(const std::string& oldName, const std::string& newName);  // 30378
 
   // The file position: where the last transfer ended. Positioned transfers set it.
   void SetPosition(int64_t position);  // 30372 for a negative position
@@ -70,6 +73,7 @@ class TKDBDatabaseFile {
   TKDBShareMode ShareMode() const { return FShareMode; }
   bool IsOpened() const { return FIsOpened; }
   bool WasCriticalError() const { return FWasCriticalError; }
+  TKDBFileSystem& FileSystem() const { return FFileSystem; }
 
  private:
   void CheckOpened(const char* operation) const;
@@ -82,10 +86,11 @@ class TKDBDatabaseFile {
   bool HandleIsAlive() const;
   int64_t SizeForMessage() const;
 
+  TKDBFileSystem& FFileSystem;
   std::string FFileName;
   TKDBAccessMode FAccessMode = amReadOnly;
   TKDBShareMode FShareMode = smExclusive;
-  TOSFile FHandle;
+  std::unique_ptr<TKDBFile> FHandle;  // null until the first open
   bool FIsOpened = false;
   bool FWasCriticalError = false;
   int64_t FPosition = 0;

@@ -100,7 +100,7 @@ TEST(KDBDatabaseFileTest, CreateOpenAndNameErrors) {
             "Unknown Share mode: '9' - Native error: 30367");
   EXPECT_FALSE(file.IsOpened());
 
-  EXPECT_EQ(KDBRaisedBy([&] { TKDBDatabaseFile::RenameFile(missing, folder.File("other.kdb")); }).Code, 30378);
+  EXPECT_EQ(KDBRaisedBy([&] { file.RenameFile(missing, folder.File("other.kdb")); }).Code, 30378);
   file.CreateAndOpenFile(missing);
   file.CloseFile();
   file.DeleteFile();

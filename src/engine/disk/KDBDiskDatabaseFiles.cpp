@@ -1,9 +1,9 @@
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "engine/base/KDBException.h"
+#include "platform/os/OSError.h"
 
 TKDBDiskDatabaseFiles::TKDBDiskDatabaseFiles(std::recursive_mutex& cSect, std::string fileName,
                                              TKDBDatabaseOpenOptions options)
@@ -20,10 +20,11 @@ TKDBDiskDatabaseFiles::~TKDBDiskDatabaseFiles() {
 // ---- creating --------------------------------------------------------------------------------
 
 void TKDBDiskDatabaseFiles::CreateDatabase(const std::string& fileName, const TKDBPassword& password,
-                                           uint16_t pageSize, uint16_t pageCountInExtent, int32_t maxConnections) {
+                                           uint16_t pageSize, uint16_t pageCountInExtent, int32_t maxConnections,
+                                           TKDBFileSystem& fileSystem) {
   if (maxConnections < 1) throw EKDBException(30715, "Invalid maximum number of connections %d", {maxConnections});
   std::recursive_mutex cSect;
-  TKDBDiskPageManager pageManager(cSect);
+  TKDBDiskPageManager pageManager(cSect, fileSystem);
   pageManager.CreateAndOpenDatabase(fileName, password, pageSize, pageCountInExtent);
   try {
     TKDBSystemDirectory directory(pageManager);
@@ -38,8 +39,11 @@ void TKDBDiskDatabaseFiles::CreateDatabase(const std::string& fileName, const TK
   } catch (...) {
     pageManager.CancelChanges(KDBSystemSessionID);
     pageManager.CloseDatabase();
-    std::error_code ignored;
-    std::filesystem::remove(fileName, ignored);
+    try {
+      fileSystem.DeleteFile(fileName);
+    } catch (const EOSError&) {
+      // The failure that stopped the creation is the one to report.
+    }
     throw;
   }
 }
@@ -58,7 +62,7 @@ int32_t TKDBDiskDatabaseFiles::DirectoryEntry(TKDBDBFileType fileType) const {
 void TKDBDiskDatabaseFiles::OpenDatabase(bool multiUser) {
   FReadOnly = FOptions.ReadOnly;
   FMultiUser = multiUser;
-  FPageManager = std::make_unique<TKDBDiskPageManager>(FCSect);
+  FPageManager = std::make_unique<TKDBDiskPageManager>(FCSect, *FOptions.FileSystem);
   try {
     FPageManager->OpenDatabase(FFileName, FOptions.Password, FMultiUser, FOptions.Exclusive, FRepairNeeded, FReadOnly);
     FSystemDirectory = std::make_unique<TKDBSystemDirectory>(*FPageManager);

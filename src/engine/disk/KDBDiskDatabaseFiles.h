@@ -31,6 +31,8 @@ struct TKDBDatabaseOpenOptions {
   TKDBPassword Password;
   bool ReadOnly = false;
   bool Exclusive = false;
+  // Where the database file lives; it must outlive the database.
+  TKDBFileSystem* FileSystem = &KDBOSFileSystem();
 };
 
 class TKDBDiskDatabaseFiles {
@@ -44,7 +46,8 @@ class TKDBDiskDatabaseFiles {
   // and closes the file again. A file that could not be completed is removed. 30715 for fewer
   // than one connection.
   static void CreateDatabase(const std::string& fileName, const TKDBPassword& password, uint16_t pageSize,
-                             uint16_t pageCountInExtent, int32_t maxConnections);
+                             uint16_t pageCountInExtent, int32_t maxConnections,
+                             TKDBFileSystem& fileSystem = KDBOSFileSystem());
 
   // Connects a session; answers its session ID. The first session opens the database; multiUser
   // and repairNeeded then report the mode the database got and whether the file needs repair.

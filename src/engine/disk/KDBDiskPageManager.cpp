@@ -1,7 +1,5 @@
 #include "engine/disk/KDBDiskPageManager.h"
 
-#include <sys/stat.h>
-
 #include <array>
 
 #include "engine/base/KDBException.h"
@@ -9,7 +7,6 @@
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/disk/KDBPageHeader.h"
 #include "engine/disk/KDBRetryLock.h"
-#include "platform/os/FileOps.h"
 
 namespace {
 
@@ -19,11 +16,6 @@ constexpr const char* KDBInvalidFormatText = "Invalid database format";
 // Read-only sessions take object IDs without writing the counter; a random step keeps two of
 // them from handing out the same numbers.
 constexpr int32_t KDBReadOnlyObjectIDSpread = 9999;
-
-bool HasWritePermission(const std::string& fileName) {
-  struct stat status;
-  return stat(fileName.c_str(), &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
 
 }  // namespace
 
@@ -35,8 +27,8 @@ TKDBFileLockGuard::TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKD
 
 TKDBFileLockGuard::~TKDBFileLockGuard() { (FPageManager.*FUnlock)(); }
 
-TKDBDiskPageManager::TKDBDiskPageManager(std::recursive_mutex& cSect)
-    : TKDBPageManager(cSect), FLockTries(KDBLockTries), FLockPauseMs(KDBLockPauseMs) {
+TKDBDiskPageManager::TKDBDiskPageManager(std::recursive_mutex& cSect, TKDBFileSystem& fileSystem)
+    : TKDBPageManager(cSect), FDatabaseFile(fileSystem), FLockTries(KDBLockTries), FLockPauseMs(KDBLockPauseMs) {
   SetFileOffsets(0, KDBLockedBytesSize);
 }
 
@@ -81,13 +73,13 @@ void TKDBDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
 }
 
 bool TKDBDiskPageManager::IsReadOnlyFile(const std::string& fileName, bool& multiUser) {
-  if (!HasWritePermission(fileName)) {
+  if (!FDatabaseFile.FileSystem().HasWritePermission(fileName)) {
     multiUser = false;
     return true;
   }
   // Whoever cannot open the file for writing in the mode it will use, or cannot write its first
   // byte back, has it read-only.
-  TKDBDatabaseFile probe;
+  TKDBDatabaseFile probe(FDatabaseFile.FileSystem());
   try {
     probe.OpenFile(fileName, amReadWrite, multiUser ? smShareDenyNone : smExclusive);
     uint8_t firstByte = 0;
@@ -104,7 +96,7 @@ void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPa
   std::lock_guard lock(FCSect);
   if (GetIsOpened()) throw EKDBException(10462, KDBInUseText, {fileName});
   FPassword = password;
-  if (!readOnly && OSFileExists(fileName)) readOnly = IsReadOnlyFile(fileName, multiUser);
+  if (!readOnly && FDatabaseFile.FileSystem().FileExists(fileName)) readOnly = IsReadOnlyFile(fileName, multiUser);
   TKDBAccessMode accessMode = amReadOnly;
   TKDBShareMode shareMode = smShareDenyNone;
   if (!readOnly) {

@@ -34,7 +34,8 @@ struct TKDBPassword {
 
 class TKDBDiskPageManager : public TKDBPageManager {
  public:
-  explicit TKDBDiskPageManager(std::recursive_mutex& cSect);
+  // The database file lives in the given file system, which must outlive the manager.
+  explicit TKDBDiskPageManager(std::recursive_mutex& cSect, TKDBFileSystem& fileSystem = KDBOSFileSystem());
   ~TKDBDiskPageManager() override;
 
   // Creates the file with its fixed areas and no pages, opened exclusively. 10461 when this

@@ -55,13 +55,6 @@ class KDBDiskPageManagerTest : public ::testing::Test {
     return std::string(data, strnlen(data, page->GetPageDataSize()));
   }
 
-  static TKDBDBHeader FileHeader(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    TKDBDBHeaderBytes header{};
-    std::copy(bytes.begin(), bytes.begin() + KDBDBHeaderSize, header.begin());
-    return KDBDecodeDBHeader(header);
-  }
-
   TTestFolder FFolder;
   std::string FPath = FFolder.File("test.kdbpr");
   std::recursive_mutex FCSect;
@@ -202,20 +195,20 @@ TEST_F(KDBDiskPageManagerTest, CommitMarksTheHeaderAndAFailedCommitAsksForRepair
   auto manager = Created();
   const int32_t pageNo = AddTextPage(*manager, 0, "first");
   manager->ApplyChanges(0);
-  TKDBDBHeader header = FileHeader(FPath);
+  TKDBDBHeader header = FileDBHeader(FPath);
   EXPECT_EQ(header.State, 1);
   EXPECT_EQ(header.WriteChangesState, 2);
 
   manager->ApplyChanges(0);
-  EXPECT_EQ(FileHeader(FPath).State, 1) << "nothing to commit, nothing written";
+  EXPECT_EQ(FileDBHeader(FPath).State, 1) << "nothing to commit, nothing written";
 
   // Two sessions both free the same page: the second commit fails in the middle of writing.
   manager->RemovePage(0, pageNo);
   manager->RemovePage(1, pageNo);
   manager->ApplyChanges(0);
-  EXPECT_EQ(FileHeader(FPath).State, 2);
+  EXPECT_EQ(FileDBHeader(FPath).State, 2);
   EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(1); }).Code, 30427);
-  EXPECT_EQ(FileHeader(FPath).WriteChangesState, 1);
+  EXPECT_EQ(FileDBHeader(FPath).WriteChangesState, 1);
   manager->CloseDatabase();
 
   bool repairNeeded = false;
@@ -227,10 +220,10 @@ TEST_F(KDBDiskPageManagerTest, RefusedCommitLeavesTheFileClean) {
   auto manager = Created();
   TKDBPageGuard held = TKDBPageGuard::Add(*manager, 0, ptTableRecord);
   EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(0); }).Message, "Cannot write used page - Native error: 20086");
-  EXPECT_EQ(FileHeader(FPath).WriteChangesState, 2);
+  EXPECT_EQ(FileDBHeader(FPath).WriteChangesState, 2);
   held.Release();
   manager->ApplyChanges(0);
-  EXPECT_EQ(FileHeader(FPath).State, 1);
+  EXPECT_EQ(FileDBHeader(FPath).State, 1);
 }
 
 TEST_F(KDBDiskPageManagerTest, ChangesArePrivateToTheSessionUntilCommit) {
@@ -379,7 +372,7 @@ TEST_F(KDBDiskPageManagerTest, CommittedChangesOfAnotherManagerAreSeenAfterSynch
   EXPECT_NE(byWriter, byReader);
   writer->ApplyChanges(0);
   reader->ApplyChanges(0);
-  EXPECT_EQ(FileHeader(FPath).State, 4);
+  EXPECT_EQ(FileDBHeader(FPath).State, 4);
 }
 
 TEST_F(KDBDiskPageManagerTest, PagesCheckedUnderTheCurrentTableStateAreNotCheckedAgain) {
@@ -471,7 +464,7 @@ TEST_F(KDBDiskPageManagerTest, LockedHeaderTimesOut) {
   ASSERT_TRUE(holder.LockByte(KDBHeaderLockByte));
   EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(0); }).Message, "Database is locked - Native error: 20213");
   EXPECT_TRUE(manager->HasSessionChanges(0)) << "the changes wait for the next commit";
-  EXPECT_EQ(FileHeader(FPath).WriteChangesState, 2);
+  EXPECT_EQ(FileDBHeader(FPath).WriteChangesState, 2);
 
   TKDBDiskPageManager other(FCSect);
   other.SetLockRetries(2, 1);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,3 +25,10 @@ void PatchFileBytes(const std::string& path, int64_t offset, const std::vector<u
 }
 
 int64_t FileSizeOf(const std::string& path) { return static_cast<int64_t>(std::filesystem::file_size(path)); }
+
+TKDBDBHeader FileDBHeader(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  TKDBDBHeaderBytes header{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
+  return KDBDecodeDBHeader(header);
+}

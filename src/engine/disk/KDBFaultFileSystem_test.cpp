@@ -1,0 +1,195 @@
+// Faults of the file system under the engine: each one reaches the caller as the engine's error
+// for it, and a process stopped in the middle of a commit leaves exactly what was written before.
+
+#include "engine/disk/KDBFaultFileSystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "ReportingChild.h"
+#include "engine/disk/KDBDiskPageManager.h"
+#include "engine/disk/KDBDiskTestSupport.h"
+#include "engine/disk/KDBPageGuard.h"
+#include "engine/disk/KDBPageHeader.h"
+#include "platform/os/OSError.h"
+
+namespace {
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::Eq;
+using ::testing::Matcher;
+using ::testing::StartsWith;
+
+constexpr int32_t KSession = 0;
+constexpr int64_t KFirstPageOffset = 380;
+constexpr size_t KPageDataSize = KDBDefaultPageSize - KDBDiskPageHeaderSize;
+
+class KDBFaultFileSystemTest : public ::testing::Test {
+ protected:
+  // A database with pageCount committed pages whose data areas are all 'o'; answers their numbers.
+  std::vector<int32_t> CreateWithPages(int pageCount) {
+    std::recursive_mutex cSect;
+    TKDBDiskPageManager manager(cSect);
+    manager.CreateAndOpenDatabase(FPath, {});
+    std::vector<int32_t> pageNumbers;
+    for (int i = 0; i < pageCount; ++i) {
+      TKDBPageGuard page = TKDBPageGuard::Add(manager, KSession, ptTableRecord);
+      std::memset(page->GetPageData(), 'o', page->GetPageDataSize());
+      pageNumbers.push_back(page->PageNo());
+    }
+    manager.ApplyChanges(KSession);
+    manager.CloseDatabase();
+    return pageNumbers;
+  }
+
+  std::unique_ptr<TKDBDiskPageManager> OpenedOverFaults() {
+    auto manager = std::make_unique<TKDBDiskPageManager>(FCSect, FFaults);
+    bool multiUser = false, repairNeeded = false, readOnly = false;
+    manager->OpenDatabase(FPath, {}, multiUser, false, repairNeeded, readOnly);
+    manager->SetLockRetries(3, 1);
+    return manager;
+  }
+
+  static void Rewrite(TKDBDiskPageManager& manager, int32_t pageNo) {
+    TKDBPageGuard page = TKDBPageGuard::Get(manager, KSession, pageNo, false, ptTableRecord);
+    std::memset(page->GetPageData(), 'n', page->GetPageDataSize());
+    page->SetIsDirty(true);
+  }
+
+  static int64_t PageOffset(int32_t pageNo) { return KFirstPageOffset + int64_t{pageNo} * KDBDefaultPageSize; }
+
+  TTestFolder FFolder;
+  std::string FPath = FFolder.File("faults.kdb");
+  TKDBFaultFileSystem FFaults;
+  std::recursive_mutex FCSect;
+};
+
+// How much of a page's data area a crashed commit rewrote: the number of leading 'n' bytes when
+// all the others are still 'o', else -1.
+int64_t RewrittenBytes(const std::vector<uint8_t>& file, int32_t pageNo) {
+  const auto data = file.begin() + KFirstPageOffset + int64_t{pageNo} * KDBDefaultPageSize + KDBDiskPageHeaderSize;
+  const auto end = data + KPageDataSize;
+  const auto rewritten = std::find_if(data, end, [](uint8_t byte) { return byte != 'n'; });
+  return std::all_of(rewritten, end, [](uint8_t byte) { return byte == 'o'; }) ? rewritten - data : -1;
+}
+
+}  // namespace
+
+TEST_F(KDBFaultFileSystemTest, EachFaultReachesTheCallerAsTheEngineError) {
+  const int32_t pageNo = CreateWithPages(1)[0];
+  const std::string page = std::to_string(pageNo);
+  const std::string pageOffset = std::to_string(PageOffset(pageNo));
+  struct TCase {
+    const char* Name;
+    TKDBFileCall Call;
+    int64_t CallsAhead;  // which of the coming calls of the kind fails first
+    int64_t Times;       // how many in a row fail
+    int ErrorCode;
+    std::function<void(TKDBDiskPageManager&)> Act;
+    int32_t Code;  // 0: the engine hides the fault
+    Matcher<std::string> Message;
+  };
+  const auto getPage = [&](TKDBDiskPageManager& manager) {
+    TKDBPageGuard::Get(manager, KSession, pageNo, false, ptTableRecord);
+  };
+  const auto commit = [&](TKDBDiskPageManager& manager) {
+    Rewrite(manager, pageNo);
+    manager.ApplyChanges(KSession);
+  };
+  const std::vector<TCase> cases = {
+      {"a page read failing once is tried again", fcRead, 1, 1, EIO, getPage, 0, Eq("")},
+      {"a page read failing twice", fcRead, 1, 2, EIO, getPage, 20299,
+       Eq("Error reading database file page. Page No: " + page + ", type 10 - Native error: 20299")},
+      {"a direct read of page bytes", fcRead, 1, 2, EIO,
+       [&](TKDBDiskPageManager& manager) {
+         uint8_t state[4];
+         manager.ReadPageRegion(state, pageNo, 4, 4);
+       },
+       10474,
+       AllOf(StartsWith("Cannot Read from file: '" + FPath + "' Position = " + std::to_string(PageOffset(pageNo) + 4) +
+                        ", Count = 4, "),
+             EndsWith("ErrorCode:5. ErrorMessage: Input/output error - Native error: 10474"))},
+      // The commit writes the header first, then the page.
+      {"the page write of a commit", fcWrite, 2, 2, ENOSPC, commit, 10469,
+       AllOf(StartsWith("Cannot Write to file: '" + FPath + "' Position = " + pageOffset + ", Count = 4096, "),
+             EndsWith("ErrorCode:28. ErrorMessage: No space left on device - Native error: 10469"))},
+      {"a flush", fcFlush, 1, 2, EIO, [](TKDBDiskPageManager& manager) { manager.DatabaseFile().FlushFileBuffers(); },
+       30379,
+       Eq("Cannot flush file buffers for file: '" + FPath +
+          "'. ErrorCode:5. ErrorMessage: Input/output error - Native error: 30379")},
+      {"the header lock of a commit", fcLock, 1, 1000, EINVAL, commit, 20213,
+       Eq("Database is locked - Native error: 20213")},
+  };
+  for (const TCase& test : cases) {
+    std::unique_ptr<TKDBDiskPageManager> manager = OpenedOverFaults();
+    FFaults.FailCall(test.Call, FFaults.Count(test.Call) + test.CallsAhead, test.ErrorCode, test.Times);
+    const TKDBRaised raised = KDBRaisedBy([&] { test.Act(*manager); });
+    FFaults.Disarm();
+    EXPECT_EQ(raised.Code, test.Code) << test.Name;
+    EXPECT_THAT(raised.Message, test.Message) << test.Name;
+    manager->CancelChanges(KSession);
+    manager->CloseDatabase();
+  }
+  EXPECT_EQ(int{FileDBHeader(FPath).WriteChangesState}, 1) << "the failed commit stopped between its header writes";
+}
+
+TEST_F(KDBFaultFileSystemTest, ATornWriteLeavesExactlyItsFirstBytes) {
+  std::unique_ptr<TKDBFile> file = FFaults.CreateFile(FPath, fsExclusive);
+  const std::string before(100, 'o'), after(100, 'n');
+  file->WriteAt(0, before.data(), before.size());
+  FFaults.TearWrite(FFaults.Count(fcWrite) + 1, 37, EIO);
+  try {
+    file->WriteAt(0, after.data(), after.size());
+    ADD_FAILURE() << "the torn write raised nothing";
+  } catch (const EOSError& error) {
+    EXPECT_EQ(error.ErrorCode(), EIO);
+  }
+  file->Close();
+  const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(37, 'n') + std::string(63, 'o'));
+  EXPECT_EQ(FFaults.Count(fcWrite), 2);
+}
+
+TEST_F(KDBFaultFileSystemTest, AProcessStoppedInACommitLeavesNothingWrittenAfterTheStop) {
+  const std::vector<int32_t> pages = CreateWithPages(3);
+  const std::vector<uint8_t> before = ReadFileBytes(FPath);
+  const int32_t stateBefore = FileDBHeader(FPath).State;
+  constexpr int64_t KWhole = KPageDataSize;
+  // The commit writes the header (marked as being written), the three pages in page order, then
+  // the header again (clean, State one higher).
+  struct TCase {
+    const char* Name;
+    int Write;
+    const char* Kept;
+    bool Clean;
+    std::vector<int64_t> Rewritten;  // per page
+  };
+  const std::vector<TCase> cases = {
+      {"after the first header write", 1, "all", false, {0, 0, 0}},
+      {"after the second page", 3, "all", false, {KWhole, KWhole, 0}},
+      {"inside the data of the second page", 3, "1000", false, {KWhole, 1000 - KDBDiskPageHeaderSize, 0}},
+      {"after the last header write", 5, "all", true, {KWhole, KWhole, KWhole}},
+  };
+  for (const TCase& test : cases) {
+    WriteFileBytes(FPath, before);
+    std::vector<std::string> arguments = {KDB_DISK_TEST_CHILD, FPath, "commit", std::to_string(test.Write), test.Kept};
+    for (const int32_t pageNo : pages) arguments.push_back(std::to_string(pageNo));
+    TReportingChild child(arguments);
+    EXPECT_EQ(child.Report(), "") << test.Name;
+    EXPECT_EQ(child.Finish(), 128 + SIGKILL) << test.Name;
+
+    const TKDBDBHeader header = FileDBHeader(FPath);
+    EXPECT_EQ(int{header.WriteChangesState}, test.Clean ? 2 : 1) << test.Name;
+    EXPECT_EQ(header.State, stateBefore + (test.Clean ? 1 : 0)) << test.Name;
+    const std::vector<uint8_t> after = ReadFileBytes(FPath);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(RewrittenBytes(after, pages[i]), test.Rewritten[i]) << test.Name << ", page " << pages[i];
+    }
+  }
+}
