@@ -15,12 +15,13 @@ namespace {
 constexpr int KDBReopenAttempts = 3;
 constexpr uint32_t KDBReopenPauseMs = 1000;
 
-// The signature search reads windows of this size, each starting this step after the previous
-// one, so that a header split between two windows lies whole in the second.
-constexpr size_t KDBSignatureWindow = 10000;
-constexpr size_t KDBSignatureStep = 9984;
 // Bytes a candidate needs: the signature and the 16-bit header size after it.
 constexpr size_t KDBSignatureProbe = KDBSignatureSize + 2;
+// The signature search reads windows of this size, each starting this step after the previous
+// one. Consecutive windows share the probe's length less one byte, so that a candidate too close
+// to the end of one window to be tested there lies whole in the next.
+constexpr size_t KDBSignatureWindow = 10000;
+constexpr size_t KDBSignatureStep = KDBSignatureWindow - (KDBSignatureProbe - 1);
 
 TFileAccess OSAccess(TKDBAccessMode accessMode) {
   switch (accessMode) {

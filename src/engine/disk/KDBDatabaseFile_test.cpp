@@ -172,6 +172,23 @@ TEST(KDBDatabaseFileTest, FindSignatureSearchesTheWholeFile) {
   }
 }
 
+TEST(KDBDatabaseFileTest, FindSignatureFindsAHeaderBehindAnyNumberOfBytes) {
+  // The search reads the file in overlapping windows of 10000 bytes; a header must be found
+  // wherever it lies against their edges, in the first windows and far into the file.
+  std::vector<size_t> offsets = {9983 + 5 * 9984, 59981};
+  for (const size_t boundary : {9984, 2 * 9984, 3 * 9984})
+    for (size_t offset = boundary - 40; offset <= boundary + 20; ++offset) offsets.push_back(offset);
+  TTestFolder folder;
+  for (const size_t offset : offsets) {
+    const std::string path = FileWithProbes(folder, 60000, {{offset, HeaderProbe()}});
+    TKDBDatabaseFile file;
+    file.OpenFile(path, amReadOnly, smShareDenyNone);
+    int64_t found = -1;
+    EXPECT_TRUE(file.FindSignature(found)) << "header behind " << offset << " bytes";
+    EXPECT_EQ(found, static_cast<int64_t>(offset));
+  }
+}
+
 TEST(KDBDatabaseFileTest, ByteLocksAreSeenByOtherHandles) {
   TTestFolder folder;
   const std::string path = folder.File("a.kdb");

@@ -261,6 +261,11 @@ void TKDBDatabaseFreeSpaceManager::TruncateFreeTail() {
   const int32_t step = GetDelPagesStep();
   const int32_t freeTail = FTotalPageCount - FLastUsedPageNo - 1;
   if (freeTail < step) return;
-  LPageManager.TruncateFile(freeTail / step * step);
+  // Like growth, a cut never leaves the file ending with a map page: an EAM page sits right
+  // behind a PFS page, so a file ending on that PFS page would lack the EAM page its total
+  // implies. Such a cut keeps the pages up to the next ordinary page.
+  int32_t cut = freeTail / step * step;
+  while (cut > 0 && IsSystemPage(FTotalPageCount - cut - 1)) --cut;
+  LPageManager.TruncateFile(cut);
   FTotalPageCount = LPageManager.GetDBHeader().TotalPageCount;
 }

@@ -30,8 +30,9 @@ class TKDBDatabaseFreeSpaceManager : public TKDBFreeSpaceManager {
   // Allocates a free page, growing the file when none is free (20231 when the header stays
   // locked). The argument is not used.
   int32_t GetPage(int32_t desiredStartPageNo) override;
-  // Releases a page and cuts whole steps of free pages from the end of the file (20232 when the
-  // header stays locked, 30427 for a free page).
+  // Releases a page and cuts whole steps of free pages from the end of the file, short of any
+  // map pages the cut would leave at its end (20232 when the header stays locked, 30427 for a
+  // free page).
   void FreePage(int32_t pageNo) override;
   void CheckPageNoForSystemPages(int32_t pageNo) const override;
 

@@ -116,6 +116,29 @@ TEST_F(KDBFreeSpaceTest, ReleaseShrinksTheFileByWholeSteps) {
   EXPECT_EQ(FFreeSpace->GetPage(-1), 3);
 }
 
+TEST_F(KDBFreeSpaceTest, ShrinkingNeverEndsTheFileOnAMapPage) {
+  // 64-byte pages, 8 per extent: P = 192, A = 768, so EAM page 1 lies at page 769, right behind
+  // PFS page 4. Filling 3041 pages grows the file to 3345; releasing its pages from the top then
+  // cuts whole steps that would leave it ending on PFS page 4 once page 770 is free.
+  Create(64);
+  while (Total() <= 3041) FFreeSpace->GetPage(-1);
+  ASSERT_EQ(Total(), 3345);
+  for (int32_t pageNo = LastUsed(); pageNo >= 2; --pageNo) {
+    if (FFreeSpace->IsSystemPage(pageNo)) continue;
+    FFreeSpace->FreePage(pageNo);
+    EXPECT_FALSE(FFreeSpace->IsSystemPage(Total() - 1))
+        << "after freeing " << pageNo << " the file ends on map page " << Total() - 1;
+    if (pageNo == 770) {
+      int32_t again = -1;
+      ASSERT_NO_THROW(again = FFreeSpace->GetPage(-1)) << "every map page the total implies is in the file";
+      EXPECT_EQ(again, 770);
+      FFreeSpace->FreePage(again);
+    }
+  }
+  EXPECT_EQ(LastUsed(), -1);
+  EXPECT_EQ(FFreeSpace->GetPage(-1), 2) << "the emptied file starts over";
+}
+
 TEST_F(KDBFreeSpaceTest, Refusals) {
   Create();
   FFreeSpace->GetPage(-1);

@@ -286,6 +286,28 @@ TEST_F(TCompressedStreamTest, ABlockSizeOfZeroTakesTheModesDefault) {
   EXPECT_EQ(ReadAll(reopened), data) << "an existing value opened without a block size uses the default too";
 }
 
+// A value that repeats itself 300 000 bytes back, beyond the smallest LZMA2 dictionary (256 KiB),
+// makes the third algorithm refer that far back whenever its mode and the block allow it.
+TEST_F(TCompressedStreamTest, ThePPMCoderReadsBackLongMatchesInEveryMode) {
+  std::vector<uint8_t> value = RandomBytes(300000);
+  value.insert(value.end(), value.begin(), value.end());
+  for (uint8_t mode = 0; mode <= 10; ++mode) {
+    for (int32_t blockSize : {0, 1048576}) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " block size " << blockSize);
+      FUnderlying.SetSize(0);
+      TKDBCompressedBLOBStream stream(FUnderlying, false, true, Descriptor(acaPPM, mode, blockSize));
+      stream.WriteBuffer(value.data(), static_cast<int32_t>(value.size()));
+      TKDBCompressedBLOBStream reopened(FUnderlying, false, false, stream.BLOBDescriptor());
+      std::vector<uint8_t> read;
+      EXPECT_NO_THROW(read = ReadAll(reopened));
+      EXPECT_EQ(read, value);
+      if (stream.BLOBDescriptor().BlockSize > 300000 && mode > 0) {
+        EXPECT_LT(reopened.GetCompressedSize(), 400000) << "the repeat inside the first block was coded as a match";
+      }
+    }
+  }
+}
+
 // --- damaged and truncated values -----------------------------------------------------------
 
 class TDamagedValueTest : public TCompressedStreamTest {

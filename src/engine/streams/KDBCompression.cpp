@@ -31,15 +31,20 @@ bool CompressBZIP(uint8_t mode, const uint8_t* data, size_t size, std::vector<ui
   return true;
 }
 
+// The highest LZMA2 preset; modes above it use it.
+constexpr uint32_t KDBLargestLZMA2Preset = 9;
+
 // The LZMA2 filter chain of one block: the preset's settings with a dictionary no larger than
-// the block needs (a block cannot refer further back than its own length).
+// the block (a match cannot reach back past the block's first byte). The decoder must have a
+// dictionary at least as large as the encoder had, and the stored data does not record the
+// preset, so it takes the largest preset cut to the block's length: every mode fits in that.
 struct TLZMA2Filters {
   lzma_options_lzma Options{};
   lzma_filter Chain[2]{};
 
-  TLZMA2Filters(uint32_t preset, size_t blockSize) {
+  TLZMA2Filters(uint32_t preset, size_t blockLength) {
     lzma_lzma_preset(&Options, preset);
-    const auto needed = static_cast<uint32_t>(std::clamp<size_t>(blockSize, LZMA_DICT_SIZE_MIN, UINT32_MAX / 2));
+    const auto needed = static_cast<uint32_t>(std::clamp<size_t>(blockLength, LZMA_DICT_SIZE_MIN, UINT32_MAX / 2));
     Options.dict_size = std::min(Options.dict_size, needed);
     Chain[0] = {LZMA_FILTER_LZMA2, &Options};
     Chain[1] = {LZMA_VLI_UNKNOWN, nullptr};
@@ -47,7 +52,7 @@ struct TLZMA2Filters {
 };
 
 bool CompressPPM(uint8_t mode, const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-  TLZMA2Filters filters(std::min<uint32_t>(mode, 9), size);
+  TLZMA2Filters filters(std::min<uint32_t>(mode, KDBLargestLZMA2Preset), size);
   out.resize(KDBPPMOutputBound(size));
   size_t outSize = 0;
   if (lzma_raw_buffer_encode(filters.Chain, nullptr, data, size, out.data(), &outSize, out.size()) != LZMA_OK)
@@ -72,7 +77,7 @@ int64_t DecompressBZIP(const uint8_t* data, size_t size, uint8_t* out, size_t ou
 }
 
 int64_t DecompressPPM(const uint8_t* data, size_t size, uint8_t* out, size_t outSize) {
-  TLZMA2Filters filters(0, outSize);
+  TLZMA2Filters filters(KDBLargestLZMA2Preset, outSize);
   size_t inPosition = 0;
   size_t produced = 0;
   if (lzma_raw_buffer_decode(filters.Chain, nullptr, data, &inPosition, size, out, &produced, outSize) != LZMA_OK)
