@@ -59,6 +59,16 @@ class KDBRecordPageIndexTest : public ::testing::Test {
     for (const auto& [page, count] : FModel) expected.push_back(page);
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(backward, expected);
+    // Neighbours of any page number, listed or not.
+    for (int32_t probe : {0, expected.front(), expected.back(), expected.back() + 1, expected[expected.size() / 2] + 1}) {
+      const auto above = FModel.upper_bound(probe);
+      int32_t found = -1;
+      ASSERT_EQ(FIndex.GetRecordPageAfter(Session, probe, found), above != FModel.end()) << probe;
+      if (above != FModel.end()) EXPECT_EQ(found, above->first);
+      const auto below = FModel.lower_bound(probe);
+      ASSERT_EQ(FIndex.GetRecordPageBefore(Session, probe, found), below != FModel.begin()) << probe;
+      if (below != FModel.begin()) EXPECT_EQ(found, std::prev(below)->first);
+    }
   }
 
   TBTreeTestDatabase FDatabase{256};

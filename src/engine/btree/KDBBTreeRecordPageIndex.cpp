@@ -1,6 +1,7 @@
 #include "engine/btree/KDBBTreeRecordPageIndex.h"
 
 #include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 
 bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& pageNo) {
   CheckRoot(20115);
@@ -56,6 +57,25 @@ bool TKDBBTreeRecordPageIndex::StepRecordPage(int32_t sessionID, int32_t current
   const bool moved = forward ? FTree.Next(sessionID, position, 20118) : FTree.Prior(sessionID, position, 20118);
   if (!moved) return false;
   pageNo = ReadEntry(sessionID, position).PageNo;
+  return true;
+}
+
+bool TKDBBTreeRecordPageIndex::GetRecordPageAfter(int32_t sessionID, int32_t pageNo, int32_t& found) {
+  return NeighbourRecordPage(sessionID, pageNo, scGreater, found);
+}
+
+bool TKDBBTreeRecordPageIndex::GetRecordPageBefore(int32_t sessionID, int32_t pageNo, int32_t& found) {
+  return NeighbourRecordPage(sessionID, pageNo, scLower, found);
+}
+
+bool TKDBBTreeRecordPageIndex::NeighbourRecordPage(int32_t sessionID, int32_t pageNo, TKDBSearchCondition condition,
+                                                   int32_t& found) {
+  CheckRoot(20118);
+  uint8_t key[4];
+  KDBPutLE<int32_t>(key, pageNo);
+  TKDBKeyPath position;
+  if (!FTree.FindByCondition(sessionID, condition == scGreater, condition, key, position)) return false;
+  found = ReadEntry(sessionID, position).PageNo;
   return true;
 }
 

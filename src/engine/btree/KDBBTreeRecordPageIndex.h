@@ -26,6 +26,10 @@ class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
   // current page is not listed.
   bool GetNextRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo);
   bool GetPriorRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo);
+  // The first record page above / last below PageNo, listed or not (a page whose last row just
+  // went is no longer listed); false when there is none.
+  bool GetRecordPageAfter(int32_t sessionID, int32_t pageNo, int32_t& found);
+  bool GetRecordPageBefore(int32_t sessionID, int32_t pageNo, int32_t& found);
 
   // The page and the row's place on it (0-based) of the 0-based record number RecNo (20113
   // beyond the last row).
@@ -37,4 +41,5 @@ class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
 
  private:
   bool StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo, bool forward, int32_t errorCode);
+  bool NeighbourRecordPage(int32_t sessionID, int32_t pageNo, TKDBSearchCondition condition, int32_t& found);
 };

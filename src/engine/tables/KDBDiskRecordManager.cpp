@@ -1,0 +1,223 @@
+#include "engine/tables/KDBDiskRecordManager.h"
+
+#include <limits>
+
+#include "engine/base/KDBException.h"
+#include "engine/metadata/KDBRecordBuffer.h"
+
+namespace {
+
+// Page states from here on mark pages that are being freed or rewritten.
+constexpr int32_t KDBLastValidPageState = 0x7FFFFFFD;
+
+}  // namespace
+
+TKDBDiskRecordManager::TKDBDiskRecordManager(TKDBPageManager& pageManager, const TKDBFieldDefs& fieldDefs,
+                                             int32_t tableID)
+    : LPageManager(&pageManager), LFieldDefs(&fieldDefs), FTableID(tableID), FRecordPageIndex(pageManager) {}
+
+void TKDBDiskRecordManager::Init(int32_t recordBufferSize, int32_t diskRecordBufferSize) {
+  FMaxRecordsOnPage = KDBMaxRecordsOnPage(LPageManager->GetPageDataSize(), diskRecordBufferSize);
+  FRecordBufferSize = recordBufferSize;
+  FDiskRecordBufferSize = diskRecordBufferSize;
+  FRecordPageIndex.FMaxRecordsOnPage = FMaxRecordsOnPage;
+  FTempDiskRecordBuffer.assign(static_cast<size_t>(diskRecordBufferSize), 0);
+}
+
+bool TKDBDiskRecordManager::IsValidRecordPage(const TKDBPage& page) const {
+  const TKDBDiskPageHeader header = page.GetPageHeader();
+  return header.PageType == ptTableRecord && header.ObjectID == FTableID && header.State <= KDBLastValidPageState;
+}
+
+TKDBPageGuard TKDBDiskRecordManager::RecordPage(int32_t sessionID, int32_t pageNo, uint16_t pageType) {
+  TKDBPageGuard page(*LPageManager, nullptr);
+  try {
+    page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, pageType);
+  } catch (const EKDBException&) {
+    return page;  // not a page of the file, or of another type: no row there
+  }
+  if (!IsValidRecordPage(*page)) page.Release();
+  return page;
+}
+
+int32_t TKDBDiskRecordManager::PageForNewRecord(int32_t sessionID) {
+  int32_t pageNo = -1;
+  if (FRecordPageIndex.FindPageForNewRecord(sessionID, pageNo)) return pageNo;
+  TKDBPageGuard page = TKDBPageGuard::Add(*LPageManager, sessionID, ptTableRecord);
+  TKDBDiskPageHeader header = page->GetPageHeader();
+  header.ObjectID = FTableID;
+  page->SetPageHeader(header);
+  return page->PageNo();
+}
+
+bool TKDBDiskRecordManager::AddRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID& recordID) {
+  try {
+    const int32_t pageNo = PageForNewRecord(sessionID);
+    {
+      TKDBPageGuard page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, ptTableRecord);
+      MemRecordBufferToDiskRecordBuffer(*LFieldDefs, recordBuffer, FTempDiskRecordBuffer.data());
+      recordID = Controller(page).AddRecord(FTempDiskRecordBuffer.data());
+    }
+    ++FRecordCount;
+    ++FTableState;
+    FRecordPageIndex.AddRecord(sessionID, pageNo, 1);
+    return true;
+  } catch (const EKDBException&) {
+    return false;  // the caller reports the failed insert
+  }
+}
+
+bool TKDBDiskRecordManager::UpdateRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID) {
+  TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
+  if (!page.Page()) return false;
+  MemRecordBufferToDiskRecordBuffer(*LFieldDefs, recordBuffer, FTempDiskRecordBuffer.data());
+  if (!Controller(page).UpdateRecord(FTempDiskRecordBuffer.data(), recordID)) return false;
+  ++FTableState;
+  return true;
+}
+
+bool TKDBDiskRecordManager::DeleteRecord(int32_t sessionID, TKDBPageItemID recordID) {
+  int32_t rowsLeft = 0;
+  {
+    TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
+    if (!page.Page() || !Controller(page).DeleteRecord(recordID)) return false;
+    rowsLeft = Controller(page).GetRecordCount();
+  }
+  --FRecordCount;
+  ++FTableState;
+  if (rowsLeft == 0) LPageManager->RemovePage(sessionID, recordID.PageNo);
+  FRecordPageIndex.DeleteRecord(sessionID, recordID.PageNo, rowsLeft);
+  return true;
+}
+
+void TKDBDiskRecordManager::Empty(int32_t sessionID) {
+  std::vector<int32_t> pages;
+  int32_t pageNo = -1;
+  for (bool more = FRecordPageIndex.GetFirstRecordPage(sessionID, pageNo); more;
+       more = FRecordPageIndex.GetNextRecordPage(sessionID, pageNo, pageNo))
+    pages.push_back(pageNo);
+  for (int32_t page : pages) LPageManager->RemovePage(sessionID, page);
+  FRecordPageIndex.EmptyIndex(sessionID);
+  FRecordCount = 0;
+  FTableState = 0;
+}
+
+void TKDBDiskRecordManager::Delete(int32_t sessionID) {
+  Empty(sessionID);
+  FRecordPageIndex.DropIndex(sessionID);
+}
+
+bool TKDBDiskRecordManager::RowOnPageAfter(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID) {
+  while (FRecordPageIndex.GetRecordPageAfter(sessionID, pageNo, pageNo)) {
+    TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
+    if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
+    recordID = Controller(page).GetFirstRecordID();
+    return true;
+  }
+  return false;
+}
+
+bool TKDBDiskRecordManager::RowOnPageBefore(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID) {
+  while (FRecordPageIndex.GetRecordPageBefore(sessionID, pageNo, pageNo)) {
+    TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
+    if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
+    recordID = Controller(page).GetLastRecordID();
+    return true;
+  }
+  return false;
+}
+
+bool TKDBDiskRecordManager::LastRow(int32_t sessionID, TKDBPageItemID& recordID) {
+  return RowOnPageBefore(sessionID, std::numeric_limits<int32_t>::max(), recordID);
+}
+
+// A row whose page has gone (its last row deleted meanwhile) moves on to the neighbouring
+// record page: the rows after it are still there.
+bool TKDBDiskRecordManager::NextRow(int32_t sessionID, TKDBPageItemID& recordID) {
+  {
+    TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
+    if (page.Page() && Controller(page).GetNextRecordID(recordID)) return true;
+  }
+  return RowOnPageAfter(sessionID, recordID.PageNo, recordID);
+}
+
+bool TKDBDiskRecordManager::PriorRow(int32_t sessionID, TKDBPageItemID& recordID) {
+  {
+    TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
+    if (page.Page() && Controller(page).GetPriorRecordID(recordID)) return true;
+  }
+  return RowOnPageBefore(sessionID, recordID.PageNo, recordID);
+}
+
+void TKDBDiskRecordManager::ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo) {
+  TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
+  if (!page.Page() || !Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data()))
+    throw EKDBException(20145, "Record not found");
+  DiskRecordBufferToMemRecordBuffer(*LFieldDefs, FTempDiskRecordBuffer.data(), navigationInfo.RecordBuffer);
+  navigationInfo.RecordID = recordID;
+  navigationInfo.FirstPosition = false;
+  navigationInfo.LastPosition = false;
+  navigationInfo.GetRecordResult = grrOK;
+}
+
+void TKDBDiskRecordManager::GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo) {
+  TKDBNavigationInfo& nav = navigationInfo;
+  TKDBPageItemID recordID = nav.RecordID;
+  bool found = false;
+  TKDBGetRecordResult notFound = nav.GetRecordMode == grmPrior ? grrBOF : grrEOF;
+  if (FRecordCount == 0) {
+    notFound = grrEOF;
+  } else if (nav.GetRecordMode == grmCurrent) {
+    notFound = grrError;
+    if (!nav.FirstPosition && !nav.LastPosition) {
+      TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
+      found = page.Page() && Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data());
+    }
+  } else if (nav.FirstPosition) {
+    found = nav.GetRecordMode == grmNext && FirstRow(sessionID, recordID);
+  } else if (nav.LastPosition) {
+    found = nav.GetRecordMode == grmPrior && LastRow(sessionID, recordID);
+  } else {
+    found = nav.GetRecordMode == grmNext ? NextRow(sessionID, recordID) : PriorRow(sessionID, recordID);
+  }
+  if (!found) {
+    nav.GetRecordResult = notFound;
+    return;
+  }
+  ReadRow(sessionID, recordID, nav);
+}
+
+TKDBPageItemID TKDBDiskRecordManager::SetRecNo(int32_t sessionID, int64_t recNo) {
+  int32_t pageNo = -1;
+  int32_t recNoOnPage = 0;
+  FRecordPageIndex.GetRecordByRecNo(sessionID, pageNo, recNoOnPage, static_cast<int32_t>(recNo - 1));
+  TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
+  if (!page.Page()) throw EKDBException(20146, "Record not found");
+  return Controller(page).GetRecordID(recNoOnPage);
+}
+
+int64_t TKDBDiskRecordManager::GetRecNo(int32_t sessionID, TKDBPageItemID recordID) {
+  int32_t recNoOnPage = 0;
+  {
+    TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
+    if (!page.Page()) throw EKDBException(20146, "Record not found");
+    recNoOnPage = Controller(page).GetRecNoOnPage(recordID);
+  }
+  int32_t recNo = 0;
+  FRecordPageIndex.GetRecNoByRecord(sessionID, recordID.PageNo, recNo, recNoOnPage);
+  return static_cast<int64_t>(recNo) + 1;
+}
+
+int64_t TKDBDiskRecordManager::PhysicalRecNoLimit(int32_t sessionID) {
+  int32_t lastPage = -1;
+  if (!FRecordPageIndex.GetLastRecordPage(sessionID, lastPage)) return 1;
+  return (static_cast<int64_t>(lastPage) + 1) * FMaxRecordsOnPage;
+}
+
+int64_t TKDBDiskRecordManager::RecordIDToPhysicalRecNo(TKDBPageItemID recordID) const {
+  return static_cast<int64_t>(recordID.PageNo) * FMaxRecordsOnPage + recordID.PageItemNo;
+}
+
+TKDBPageItemID TKDBDiskRecordManager::PhysicalRecNoToRecordID(int64_t recNo) const {
+  return {static_cast<int32_t>(recNo / FMaxRecordsOnPage), static_cast<uint16_t>(recNo % FMaxRecordsOnPage)};
+}

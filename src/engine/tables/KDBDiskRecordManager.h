@@ -1,0 +1,75 @@
+#pragma once
+// The rows of a table in a database file: fixed slots of record pages (KDBSmallRecordPage.h),
+// found through the table's record page index. Physical order is record pages by ascending page
+// number, slots by ascending number; record numbers count in that order.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/btree/KDBBTreeRecordPageIndex.h"
+#include "engine/disk/KDBPageGuard.h"
+#include "engine/metadata/KDBFieldDef.h"
+#include "engine/tables/KDBRecordManager.h"
+#include "engine/tables/KDBSmallRecordPage.h"
+
+class TKDBDiskRecordManager : public TKDBBaseRecordManager {
+ public:
+  TKDBDiskRecordManager(TKDBPageManager& pageManager, const TKDBFieldDefs& fieldDefs, int32_t tableID);
+
+  // Sizes the slots from the row's disk image (20174 when no row fits in a page).
+  void Init(int32_t recordBufferSize, int32_t diskRecordBufferSize);
+  // A new record page index, or the one named by its root page (the table's metadata keeps it).
+  void CreateRecordPageIndex(int32_t sessionID) { FRecordPageIndex.CreateIndex(sessionID); }
+  void OpenRecordPageIndex(int32_t rootPageNo) { FRecordPageIndex.OpenIndex(rootPageNo); }
+  int32_t RecordPageIndexRoot() const { return FRecordPageIndex.RootPageNo(); }
+  // Empties the table and drops its record page index.
+  void Delete(int32_t sessionID);
+
+  void Empty(int32_t sessionID) override;
+  bool AddRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID& recordID) override;
+  bool UpdateRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID) override;
+  bool DeleteRecord(int32_t sessionID, TKDBPageItemID recordID) override;
+  void GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo) override;
+  int64_t GetApproximateRecNo(int32_t, TKDBPageItemID) override { return FRecordCount / 2; }
+
+  // The row with the 1-based record number, and the record number of a row.
+  TKDBPageItemID SetRecNo(int32_t sessionID, int64_t recNo);
+  int64_t GetRecNo(int32_t sessionID, TKDBPageItemID recordID);
+  // Raises 20292 unless the record page index counts FRecordCount rows.
+  void ValidateRecordPageIndex(int32_t sessionID) { FRecordPageIndex.Validate(sessionID, FRecordCount); }
+
+  // Physical record numbers for record bitmaps: PageNo * R + slot, below the limit
+  // (last record page + 1) * R (R without record pages).
+  int64_t PhysicalRecNoLimit(int32_t sessionID);
+  int64_t RecordIDToPhysicalRecNo(TKDBPageItemID recordID) const;
+  TKDBPageItemID PhysicalRecNoToRecordID(int64_t recNo) const;
+
+  int32_t MaxRecordsOnPage() const { return FMaxRecordsOnPage; }
+
+ private:
+  // The record page the row is on, for reading, or nil when the page is not a record page of
+  // this table (freed, reused, damaged).
+  TKDBPageGuard RecordPage(int32_t sessionID, int32_t pageNo, uint16_t pageType);
+  bool IsValidRecordPage(const TKDBPage& page) const;
+  TKDBSmallRecordPage Controller(const TKDBPageGuard& page) const {
+    return TKDBSmallRecordPage(page.Page(), FMaxRecordsOnPage, FDiskRecordBufferSize);
+  }
+  // The first / last row of the record page above / below PageNo.
+  bool RowOnPageAfter(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID);
+  bool RowOnPageBefore(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID);
+  bool FirstRow(int32_t sessionID, TKDBPageItemID& recordID) { return RowOnPageAfter(sessionID, -1, recordID); }
+  bool LastRow(int32_t sessionID, TKDBPageItemID& recordID);
+  bool NextRow(int32_t sessionID, TKDBPageItemID& recordID);
+  bool PriorRow(int32_t sessionID, TKDBPageItemID& recordID);
+  // Reads the row into the navigation's memory image; 20145 when it cannot.
+  void ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo);
+  int32_t PageForNewRecord(int32_t sessionID);
+
+  TKDBPageManager* LPageManager;
+  const TKDBFieldDefs* LFieldDefs;
+  int32_t FTableID;
+  TKDBBTreeRecordPageIndex FRecordPageIndex;
+  int32_t FMaxRecordsOnPage = 0;
+  int32_t FDiskRecordBufferSize = 0;
+  std::vector<uint8_t> FTempDiskRecordBuffer;
+};
