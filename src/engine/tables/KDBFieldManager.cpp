@@ -1,0 +1,150 @@
+#include "engine/tables/KDBFieldManager.h"
+
+#include <cstring>
+
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
+#include "engine/base/KDBNullBitmap.h"
+#include "engine/expressions/KDBDefaultValueExpr.h"
+#include "engine/metadata/KDBFieldValue.h"
+
+TKDBBaseFieldManager::~TKDBBaseFieldManager() = default;
+
+void TKDBBaseFieldManager::AssignFieldDefs(const TKDBFieldDefs& fieldDefs) {
+  FFieldDefs.Assign(fieldDefs);
+  FFieldDefs.RecalcFieldOffsets();
+  PrepareDefaultValues();
+  InitLastAutoIncValues();
+}
+
+void TKDBBaseFieldManager::LoadMetadata(TKDBStream& stream) {
+  FFieldDefs.LoadFromStream(stream);
+  FFieldDefs.RecalcFieldOffsets();
+  PrepareDefaultValues();
+  InitLastAutoIncValues();
+}
+
+void TKDBBaseFieldManager::PrepareDefaultValues() {
+  FDefaultValueExprs.clear();
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i)
+    FDefaultValueExprs.push_back(ParseDefaultValueExpr(FFieldDefs.GetFieldDef(i)->DefaultValue()));
+}
+
+void TKDBBaseFieldManager::InitLastAutoIncValues() {
+  FLastAutoIncValues.assign(static_cast<size_t>(FFieldDefs.GetCount()), 0);
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
+    if (IsAutoincAdvancedType(def.FAdvancedFieldType)) FLastAutoIncValues[size_t(i)] = def.FAutoincInitialValue;
+  }
+}
+
+int64_t TKDBBaseFieldManager::IncrementAutoinc(int32_t fieldNo) {
+  if (fieldNo < 0 || fieldNo >= FFieldDefs.GetCount()) throw EKDBException(30402, "Field #%d not found", {fieldNo});
+  if (fieldNo >= static_cast<int32_t>(FLastAutoIncValues.size()))
+    throw EKDBException(30403, "Field #%d not found", {fieldNo});
+  const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(fieldNo);
+  int64_t& counter = FLastAutoIncValues[size_t(fieldNo)];
+  counter += def.FAutoincIncrement == 0 ? 1 : def.FAutoincIncrement;
+  if (def.FAutoincMaxValue != 0 && counter > def.FAutoincMaxValue) {
+    if (!def.FAutoincCycled)
+      throw EKDBException(20160, "Autoinc max value exceeded for field '%s'", {def.FName});
+    counter = def.FAutoincMinValue;
+  }
+  return counter;
+}
+
+int64_t TKDBBaseFieldManager::GetNextAutoinc(TKDBSequenceSession& session, int32_t fieldNo) {
+  const int64_t value = IncrementAutoinc(fieldNo);
+  session.SetSequenceValue(FFieldDefs.GetFieldDef(fieldNo)->FObjectID, value);
+  return value;
+}
+
+int64_t TKDBBaseFieldManager::GetLastAutoinc(const TKDBSequenceSession& session, int32_t fieldNo) {
+  const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(fieldNo);
+  int64_t value = 0;
+  if (session.GetSequenceValue(def.FObjectID, value)) return value;
+  if (session.IsMultiUser())
+    throw EKDBException(30012, "No SequenceLastValue in session for sequence '%s'. Call GetNextVal first", {def.FName});
+  return IsAutoincAdvancedType(def.FAdvancedFieldType) ? FLastAutoIncValues.at(size_t(fieldNo)) : 0;
+}
+
+void TKDBBaseFieldManager::UpdateLastAutoinc(TKDBSequenceSession& session, int32_t fieldNo, int64_t insertedValue) {
+  int64_t& counter = FLastAutoIncValues.at(size_t(fieldNo));
+  if (insertedValue <= counter) return;
+  counter = insertedValue;
+  session.SetSequenceValue(FFieldDefs.GetFieldDef(fieldNo)->FObjectID, insertedValue);
+}
+
+void TKDBBaseFieldManager::ApplyAutoincsToRecordBuffer(TKDBSequenceSession& session, uint8_t* recordBuffer) {
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
+    if (!IsAutoincAdvancedType(def.FAdvancedFieldType)) continue;
+    uint8_t* slot = recordBuffer + def.FMemoryOffset;
+    const auto size = static_cast<size_t>(std::min<int32_t>(def.FMemoryDataSize, 8));
+    uint8_t bytes[8] = {};
+    if (IsNullBit(i, recordBuffer)) {
+      KDBPutLE<int64_t>(bytes, GetNextAutoinc(session, i));
+      std::memcpy(slot, bytes, size);
+      SetNullBit(false, i, recordBuffer);
+    } else {
+      std::memcpy(bytes, slot, size);
+      UpdateLastAutoinc(session, i, KDBGetLE<int64_t>(bytes));
+    }
+  }
+}
+
+void TKDBBaseFieldManager::ApplyDefaultValuesToRecordBuffer(TKDBSequenceSession&, uint8_t* recordBuffer) {
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
+    if (IsBlobBaseType(def.FBaseFieldType) || def.DefaultValue().IsNull()) continue;
+    TKDBExpression* expression = i < static_cast<int32_t>(FDefaultValueExprs.size()) ? FDefaultValueExprs[size_t(i)].get() : nullptr;
+    const TKDBVariant* value = expression ? expression->GetValue(true) : &def.DefaultValue();
+    if (value == nullptr || value->IsNull()) continue;
+    SetFieldValue(*value, FFieldDefs, FFieldDefs, i, true, recordBuffer);
+  }
+}
+
+void TKDBBaseFieldManager::SaveMostUpdated(std::vector<uint8_t>& buffer, int32_t& offset) const {
+  const auto count = static_cast<int32_t>(FLastAutoIncValues.size());
+  buffer.resize(std::max(buffer.size(), static_cast<size_t>(offset) + 4 + 8 * static_cast<size_t>(count)));
+  KDBPutLE<int32_t>(buffer.data() + offset, count);
+  offset += 4;
+  for (const int64_t value : FLastAutoIncValues) {
+    KDBPutLE<int64_t>(buffer.data() + offset, value);
+    offset += 8;
+  }
+}
+
+void TKDBBaseFieldManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset) {
+  const auto readable = [&](int64_t bytes) { return offset >= 0 && offset + bytes <= static_cast<int64_t>(buffer.size()); };
+  if (!readable(4)) throw EKDBException(20164, "Invalid table header data");
+  const int32_t count = KDBGetLE<int32_t>(buffer.data() + offset);
+  if (count < 0 || !readable(4 + 8 * static_cast<int64_t>(count))) throw EKDBException(20164, "Invalid table header data");
+  offset += 4;
+  FLastAutoIncValues.resize(static_cast<size_t>(count));
+  for (int64_t& value : FLastAutoIncValues) {
+    value = KDBGetLE<int64_t>(buffer.data() + offset);
+    offset += 8;
+  }
+}
+
+bool TKDBBaseFieldManager::BlobFieldsPresent() const {
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
+    if (!IsBlobBaseType(def.FBaseFieldType)) continue;
+    if (def.FBLOBBlockSize == 0) throw EKDBException(10421, "BLOB block size should be > 0 for field %s", {def.FName});
+    return true;
+  }
+  return false;
+}
+
+bool TKDBBaseFieldManager::CompareRecordBuffers(const uint8_t* buffer1, const uint8_t* buffer2) const {
+  const auto bitmapSize = static_cast<size_t>(FFieldDefs.GetNullBitmapSize());
+  if (std::memcmp(buffer1, buffer2, bitmapSize) != 0) return false;
+  for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
+    if (std::memcmp(buffer1 + def.FMemoryOffset, buffer2 + def.FMemoryOffset, static_cast<size_t>(def.FDiskDataSize)) != 0)
+      return false;
+  }
+  return true;
+}

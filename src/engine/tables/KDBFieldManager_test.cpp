@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "KDBRaised.h"
+#include "engine/base/KDBNullBitmap.h"
+#include "engine/base/KDBVariant.h"
+#include "engine/metadata/KDBFieldValue.h"
+#include "engine/metadata/KDBRecordBuffer.h"
+#include "engine/tables/KDBFieldManager.h"
+#include "platform/locale/DateTime.h"
+
+namespace {
+
+class TTestSession : public TKDBSequenceSession {
+ public:
+  explicit TTestSession(bool multiUser = false) : FMultiUser(multiUser) {}
+  bool IsMultiUser() const override { return FMultiUser; }
+  void SetSequenceValue(int32_t objectID, int64_t value) override { Values[objectID] = value; }
+  bool GetSequenceValue(int32_t objectID, int64_t& value) const override {
+    const auto found = Values.find(objectID);
+    if (found == Values.end()) return false;
+    value = found->second;
+    return true;
+  }
+  std::map<int32_t, int64_t> Values;
+
+ private:
+  bool FMultiUser;
+};
+
+// Gives the manager one autoinc INTEGER field "ID" (object ID 7) with the counter settings.
+void UseAutoincTable(TKDBBaseFieldManager& fields, int64_t increment, int64_t initial, int64_t minimum,
+                     int64_t maximum, bool cycled) {
+  TKDBFieldDefs defs;
+  TKDBFieldDef* id = defs.AddFieldDef("ID", aftAutoIncInteger);
+  id->FObjectID = 7;
+  id->FAutoincIncrement = increment;
+  id->FAutoincInitialValue = initial;
+  id->FAutoincMinValue = minimum;
+  id->FAutoincMaxValue = maximum;
+  id->FAutoincCycled = cycled;
+  fields.AssignFieldDefs(defs);
+}
+
+TEST(KDBFieldManager, AutoincCountersStepStopOrCycleAtTheirMaximum) {
+  const struct {
+    bool Cycled;
+    int64_t Increment;
+    std::vector<int64_t> Values;  // then a failure when not cycled
+  } cases[] = {
+      {false, 5, {15, 20}},
+      {true, 5, {15, 20, 1, 6}},
+      {false, 0, {11, 12, 13}},  // an increment of 0 counts by 1
+  };
+  for (const auto& c : cases) {
+    TKDBBaseFieldManager fields;
+    UseAutoincTable(fields, c.Increment, 10, 1, c.Increment == 0 ? 0 : 20, c.Cycled);
+    for (const int64_t expected : c.Values) EXPECT_EQ(fields.IncrementAutoinc(0), expected);
+    if (!c.Cycled && c.Increment == 5)
+      EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(0); }),
+                (TKDBRaised{20160, "Autoinc max value exceeded for field 'ID' - Native error: 20160"}));
+  }
+  TKDBBaseFieldManager fields;
+  UseAutoincTable(fields, 1, 0, 0, 0, false);
+  EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(1); }).Code, 30402);
+  fields.FLastAutoIncValues.clear();
+  EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(0); }).Code, 30403);
+}
+
+TEST(KDBFieldManager, ASuppliedValueRaisesTheCounterAndTheSessionRemembersValues) {
+  TKDBBaseFieldManager fields;
+  UseAutoincTable(fields, 1, 0, 0, 0, false);
+  std::vector<uint8_t> row(static_cast<size_t>(fields.FFieldDefs.GetMemoryRecordBufferSize()));
+  TTestSession session;
+
+  InitMemRecordBuffer(fields.FFieldDefs, row.data());
+  const int32_t supplied = 100;
+  SetFieldData(fields.FFieldDefs, 0, &supplied, row.data());
+  fields.ApplyAutoincsToRecordBuffer(session, row.data());
+  EXPECT_EQ(fields.GetLastAutoinc(session, 0), 100);
+
+  InitMemRecordBuffer(fields.FFieldDefs, row.data());
+  fields.ApplyAutoincsToRecordBuffer(session, row.data());  // NULL: generated
+  int32_t generated = 0;
+  ASSERT_TRUE(GetFieldData(fields.FFieldDefs, 0, &generated, row.data()));
+  EXPECT_EQ(generated, 101);
+  EXPECT_EQ(session.Values.at(7), 101);
+
+  TTestSession other(true);
+  EXPECT_EQ(KDBRaisedBy([&] { fields.GetLastAutoinc(other, 0); }),
+            (TKDBRaised{30012, "No SequenceLastValue in session for sequence 'ID'. Call GetNextVal first - Native "
+                               "error: 30012"}));
+  EXPECT_EQ(fields.GetLastAutoinc(TTestSession(false), 0), 101);  // single user: the table's counter
+
+  fields.InitLastAutoIncValues();  // as emptying the table does
+  EXPECT_EQ(fields.IncrementAutoinc(0), 1);
+}
+
+TEST(KDBFieldManager, DefaultsFillTheRowAndExpressionsAreEvaluatedEachTime) {
+  TKDBFieldDefs defs;
+  TKDBVariant value(bftVarchar);
+  value.SetAsAnsiString("Šťovík");
+  defs.AddFieldDef("Název", aftString, 20)->SetDefaultValue(value);
+  value.SetAsAnsiString("CURRENT_DATE");
+  defs.AddFieldDef("Přijato", aftDate)->SetDefaultValue(value);
+  defs.AddFieldDef("Kusy", aftInteger);  // no default: stays NULL
+  value.SetAsAnsiString("x");
+  defs.AddFieldDef("Pozn", aftMemo)->SetDefaultValue(value);  // BLOBs take no default
+  TKDBBaseFieldManager fields;
+  fields.AssignFieldDefs(defs);
+
+  std::vector<uint8_t> row(static_cast<size_t>(fields.FFieldDefs.GetMemoryRecordBufferSize()));
+  InitMemRecordBuffer(fields.FFieldDefs, row.data());
+  TTestSession session;
+  fields.ApplyDefaultValuesToRecordBuffer(session, row.data());
+  TKDBVariant read;
+  GetFieldValue(read, fields.FFieldDefs, fields.FFieldDefs, 0, true, row.data());
+  EXPECT_EQ(read.AsAnsiString(), "Šťovík");
+  GetFieldValue(read, fields.FFieldDefs, fields.FFieldDefs, 1, true, row.data());
+  EXPECT_EQ(read.AsKDBDate(), DateTimeToKDBDate(Date()));  // today, by the real clock
+  EXPECT_TRUE(IsNullBit(2, row.data()));
+  EXPECT_TRUE(IsNullBit(3, row.data()));
+}
+
+TEST(KDBFieldManager, CountersTravelThroughTheMostUpdatedData) {
+  TKDBBaseFieldManager fields;
+  UseAutoincTable(fields, 1, 40, 0, 0, false);
+  fields.IncrementAutoinc(0);
+  std::vector<uint8_t> buffer(3, 0xEE);
+  int32_t offset = 3;
+  fields.SaveMostUpdated(buffer, offset);
+  EXPECT_EQ(offset, 3 + 4 + 8);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 3, buffer.end()),
+            (std::vector<uint8_t>{1, 0, 0, 0, 41, 0, 0, 0, 0, 0, 0, 0}));
+
+  TKDBBaseFieldManager loaded;
+  UseAutoincTable(loaded, 1, 40, 0, 0, false);
+  offset = 3;
+  loaded.LoadMostUpdated(buffer, offset);
+  EXPECT_EQ(loaded.IncrementAutoinc(0), 42);
+  buffer[3] = 9;  // nine counters announced, one stored
+  offset = 3;
+  EXPECT_EQ(KDBRaisedBy([&] { loaded.LoadMostUpdated(buffer, offset); }).Code, 20164);
+}
+
+}  // namespace
