@@ -1,8 +1,10 @@
 #include "engine/tables/KDBDiskRecordManager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/metadata/KDBRecordBuffer.h"
 
 namespace {
@@ -22,6 +24,20 @@ void TKDBDiskRecordManager::Init(int32_t recordBufferSize, int32_t diskRecordBuf
   FDiskRecordBufferSize = diskRecordBufferSize;
   FRecordPageIndex.FMaxRecordsOnPage = FMaxRecordsOnPage;
   FTempDiskRecordBuffer.assign(static_cast<size_t>(diskRecordBufferSize), 0);
+}
+
+void TKDBDiskRecordManager::SaveMostUpdated(std::vector<uint8_t>& buffer, int32_t& offset) const {
+  buffer.resize(std::max(buffer.size(), static_cast<size_t>(offset) + 8));
+  KDBPutLE<int32_t>(buffer.data() + offset, FTableState);
+  KDBPutLE<int32_t>(buffer.data() + offset + 4, static_cast<int32_t>(FRecordCount));
+  offset += 8;
+}
+
+void TKDBDiskRecordManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset) {
+  if (offset < 0 || static_cast<size_t>(offset) + 8 > buffer.size()) throw EKDBException(20164, "Invalid table header data");
+  FTableState = KDBGetLE<int32_t>(buffer.data() + offset);
+  FRecordCount = KDBGetLE<int32_t>(buffer.data() + offset + 4);
+  offset += 8;
 }
 
 bool TKDBDiskRecordManager::IsValidRecordPage(const TKDBPage& page) const {

@@ -22,6 +22,10 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager {
   void CreateRecordPageIndex(int32_t sessionID) { FRecordPageIndex.CreateIndex(sessionID); }
   void OpenRecordPageIndex(int32_t rootPageNo) { FRecordPageIndex.OpenIndex(rootPageNo); }
   int32_t RecordPageIndexRoot() const { return FRecordPageIndex.RootPageNo(); }
+  // The table state and the row count (its low 32 bits, sign-extended when loaded) at Offset of
+  // the most-updated data; Offset moves past them. 20164 when the data is too short.
+  void SaveMostUpdated(std::vector<uint8_t>& buffer, int32_t& offset) const;
+  void LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset);
   // Empties the table and drops its record page index.
   void Delete(int32_t sessionID);
 

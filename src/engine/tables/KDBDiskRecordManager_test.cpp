@@ -126,7 +126,12 @@ TEST_F(KDBDiskRecordManagerTest, FollowsRandomInsertsUpdatesAndDeletes) {
   TKDBDiskRecordManager reopened(FDatabase.PageManager(), FFields, TableID);
   reopened.Init(FFields.GetMemoryRecordBufferSize(), FFields.GetDiskRecordBufferSize());
   reopened.OpenRecordPageIndex(FManager.RecordPageIndexRoot());
-  reopened.FRecordCount = FManager.FRecordCount;
+  std::vector<uint8_t> mostUpdated;
+  int32_t offset = 0;
+  FManager.SaveMostUpdated(mostUpdated, offset);
+  offset = 0;
+  reopened.LoadMostUpdated(mostUpdated, offset);
+  EXPECT_EQ(reopened.FTableState, FManager.FTableState);
   reopened.ValidateRecordPageIndex(Session);
   EXPECT_EQ(reopened.SetRecNo(Session, 1), (TKDBPageItemID{FModel.begin()->first.first, FModel.begin()->first.second}));
 }
