@@ -19,6 +19,12 @@ EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::in
 EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::span<const TKDBFormatArg> args)
     : std::runtime_error(WithNativeError(KDBFormatMessage(text, args), nativeError)), FNativeError(nativeError) {}
 
+EKDBException::EKDBException(const TKDBErrorCode& error, std::initializer_list<TKDBFormatArg> args)
+    : EKDBException(error.Code, error.Text, args) {}
+
+EKDBException::EKDBException(const TKDBErrorCode& error, std::span<const TKDBFormatArg> args)
+    : EKDBException(error.Code, error.Text, args) {}
+
 std::string KDBEngineErrorText(int32_t errorCode) {
   static constexpr std::array<const char*, 13> texts = {
       "Error adding record",
