@@ -50,7 +50,49 @@ struct TKDBErrorCode {
   X(KDBErrNotNumericMul, 30126, "Not numeric argument in numeric operator '%s'") \
   X(KDBErrNotNumericDiv, 30127, "Not numeric argument in numeric operator '%s'") \
   X(KDBErrDivision, 30128, "Division error: %s") \
-  X(KDBErrCompareNullImage, 30140, "Value is Null")
+  X(KDBErrCompareNullImage, 30140, "Value is Null") \
+  /* Streams and files of streams */ \
+  X(KDBErrCannotCreateFileStream, 10104, "Cannot create file. FileName = %s") \
+  X(KDBErrCannotOpenFileStream, 10105, "Cannot open file. FileName = %s, Mode = %d") \
+  X(KDBErrSaveStreamRead, 10146, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrSaveStreamWrite, 10147, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrLoadStreamRead, 10148, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrLoadStreamWrite, 10149, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrSaveStreamBlockSizeZero, 10418, "Stream block size = 0 is not allowed") \
+  X(KDBErrLoadStreamBlockSizeZero, 10419, "Stream block size = 0 is not allowed") \
+  /* Compressed BLOB streams */ \
+  X(KDBErrSeekBlockListStart, 10080, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrUncompressedValueTruncated, 10081, "Stream size = %d too small. Should be at least = %d") \
+  X(KDBErrBlockHeaderTruncated, 10082, "Stream size = %d too small. Should be at least = %d") \
+  X(KDBErrSeekNextBlockHeader, 10083, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrCompressBlock, 10085, "Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d") \
+  X(KDBErrReadBlockData, 10086, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrDecompressBlock, 10087, "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d") \
+  X(KDBErrBlockLengthMismatch, 10088, "Decompress buffer failed. UncompSize = %d, Header.UncompSize = %d") \
+  X(KDBErrBlockChecksumMismatch, 10089, "Decompress buffer failed. CheckSum = %d, Header.Crc32 = %d") \
+  X(KDBErrBlockMissing, 10090, "Cannot read from stream. ReadSize = %d") \
+  X(KDBErrSeekGapEnd, 10091, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrGapSizeMismatch, 10092, "Invalid stream size = %d. Should be = %d") \
+  X(KDBErrShrinkSizeMismatch, 10093, "Invalid stream size = %d. Should be = %d") \
+  X(KDBErrSeekShrinkEnd, 10094, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrWriteShrunkBlockHeader, 10095, "Error writing to stream") \
+  X(KDBErrWriteShrunkBlockData, 10096, "Error writing to stream") \
+  X(KDBErrWriteExtension, 10097, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrInvalidExtensionSize, 10098, "Invalid extension size. NewSize = %d, UncompressedSize = %d, ExtensionSize = %d") \
+  X(KDBErrSeekStoredBlock, 10099, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrWriteBlockHeader, 10100, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrWriteBlockData, 10101, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrSeekAppendPosition, 10102, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  X(KDBErrSeekValueStart, 10103, "Cannot set stream position to %d. Position = %d, Size = %d") \
+  /* Stored form of a typed value, one code per field */ \
+  X(KDBErrWriteValueType, 10179, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrWriteValueNullFlag, 10180, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrWriteValueSize, 10181, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrWriteValueImage, 10182, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadValueType, 10183, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrReadValueNullFlag, 10184, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrReadValueSize, 10185, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrReadValueImage, 10186, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};

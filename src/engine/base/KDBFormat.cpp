@@ -163,8 +163,8 @@ bool KDBFormatDirectivesValid(std::string_view text) {
   const bool wellFormed = WalkText(
       text, [](char) {},
       [&](size_t argNo, const TDirective& d) {
-        const bool formatsSomeArgument = FormatOne(TKDBFormatArg(0), d) || FormatOne(TKDBFormatArg(0.0), d) ||
-                                         FormatOne(TKDBFormatArg(""), d);
+        const bool formatsSomeArgument =
+            FormatOne(TKDBFormatArg(0), d) || FormatOne(TKDBFormatArg(0.0), d) || FormatOne(TKDBFormatArg(""), d);
         if (argNo >= used.size()) used.resize(argNo + 1, false);
         used[argNo] = true;
         return formatsSomeArgument;
