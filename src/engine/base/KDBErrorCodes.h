@@ -92,7 +92,146 @@ struct TKDBErrorCode {
   X(KDBErrReadValueType, 10183, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
   X(KDBErrReadValueNullFlag, 10184, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
   X(KDBErrReadValueSize, 10185, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
-  X(KDBErrReadValueImage, 10186, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d")
+  X(KDBErrReadValueImage, 10186, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  /* Record buffers and field values */ \
+  X(KDBErrInvalidFieldNoOnGetData, 10000, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrNilRecordBufferOnGetData, 10001, "Nil pointer occured") \
+  X(KDBErrFieldOutsideLayout, 10002, "Error getting field data - FieldNo = %d, MemoryOffset = %d, MemoryDataSize = %d") \
+  X(KDBErrNilRecordBufferOnSetData, 10003, "Nil pointer occured") \
+  X(KDBErrInvalidFieldNoOnSetData, 10004, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidVisibleFieldNoOnGetData, 10005, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidVisibleFieldNoOnSetData, 10006, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidVisibleFieldNoOnGetValue, 10317, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidFieldNoOnGetValue, 20191, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidFieldNoOnSetValue, 20192, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrInvalidVisibleFieldNoOnSetValue, 20193, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  /* Field, index and constraint definitions */ \
+  X(KDBErrFindIndexOrderCountMismatch, 10276, "Error - different list lengths. L1 = %d, L2 = %d") \
+  X(KDBErrFindIndexCaseCountMismatch, 10277, "Error - different list lengths. L1 = %d, L2 = %d") \
+  X(KDBErrIndexOrderCountMismatch, 10278, "Error - different list lengths. L1 = %d, L2 = %d") \
+  X(KDBErrIndexCaseCountMismatch, 10279, "Error - different list lengths. L1 = %d, L2 = %d") \
+  X(KDBErrFindIndexNilFieldNames, 10389, "Nil pointer occured") \
+  X(KDBErrFindIndexNilOrders, 10390, "Nil pointer occured") \
+  X(KDBErrFindIndexNilCaseList, 10391, "Nil pointer occured") \
+  X(KDBErrDuplicateDefinitionName, 10424, "Duplicate field name %s") \
+  X(KDBErrUnsupportedDeclaredType, 30007, "Unsupported data type '%s'") \
+  X(KDBErrUnsupportedPhysicalType, 30008, "Unsupported data type '%s'") \
+  X(KDBErrConstraintFieldNotFound, 30027, "Field '%s' not found") \
+  X(KDBErrNoConstraintOfSourceType, 30035, "Not implemented yet") \
+  X(KDBErrLinkConstraintNotImplemented, 30037, "Not implemented yet") \
+  X(KDBErrAutoNameConstraintNotImplemented, 30038, "Not implemented yet") \
+  X(KDBErrDiskTableConstraintNotImplemented, 30040, "Not implemented yet") \
+  X(KDBErrMemoryTableConstraintNotImplemented, 30058, "Not implemented yet") \
+  X(KDBErrPrimaryKeyIndexNotFound, 30325, "Index '%s' not found") \
+  X(KDBErrUniqueIndexNotFound, 30326, "Index '%s' not found") \
+  X(KDBErrPrimaryKeyFieldNotFound, 30331, "Field '%s' not found") \
+  X(KDBErrUniqueFieldNotFound, 30332, "Field '%s' not found") \
+  X(KDBErrMethodNotOverridden, 30339, "The method '%s' not overrided in class '%s'") \
+  /* Stored table metadata: one code per item and direction, then what loading refuses */ \
+  X(KDBErrWriteListCount, 10158, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadListCount, 10159, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteNameLength, 10600, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadNameLength, 10601, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteName, 10602, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadName, 10603, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteObjectID, 10604, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadObjectID, 10605, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteFieldBaseType, 10606, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadFieldBaseType, 10607, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteFieldAdvancedType, 10608, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadFieldAdvancedType, 10609, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteFieldSize, 10610, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadFieldSize, 10611, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteBLOBCompressionAlgorithm, 10612, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadBLOBCompressionAlgorithm, 10613, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteBLOBCompressionMode, 10614, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadBLOBCompressionMode, 10615, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteBLOBBlockSize, 10616, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadBLOBBlockSize, 10617, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteAutoincIncrement, 10618, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadAutoincIncrement, 10619, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteAutoincInitialValue, 10620, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadAutoincInitialValue, 10621, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteAutoincMinValue, 10622, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadAutoincMinValue, 10623, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteAutoincMaxValue, 10624, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadAutoincMaxValue, 10625, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteAutoincCycled, 10626, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadAutoincCycled, 10627, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexType, 10630, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexType, 10631, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexUnique, 10632, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexUnique, 10633, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexPrimary, 10634, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexPrimary, 10635, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnCount, 10636, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnCount, 10637, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexRootPageNo, 10638, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexRootPageNo, 10639, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnNameLength, 10640, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnNameLength, 10641, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnName, 10642, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnName, 10643, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnDescending, 10644, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnDescending, 10645, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnCaseInsensitive, 10646, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnCaseInsensitive, 10647, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexColumnMaxIndexedSize, 10648, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexColumnMaxIndexedSize, 10649, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteConstraintType, 10650, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadConstraintType, 10651, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableSchemaObjectID, 10652, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableSchemaObjectID, 10653, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableObjectID, 10654, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableObjectID, 10655, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteColumnObjectID, 10656, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadColumnObjectID, 10657, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexObjectID, 10658, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexObjectID, 10659, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableSchemaNamePrefix, 10660, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableSchemaNamePrefix, 10661, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableSchemaName, 10662, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableSchemaName, 10663, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableNamePrefix, 10664, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableNamePrefix, 10665, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteTableName, 10666, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadTableName, 10667, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteColumnNamePrefix, 10668, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadColumnNamePrefix, 10669, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteColumnName, 10670, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadColumnName, 10671, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexNamePrefix, 10672, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexNamePrefix, 10673, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteIndexName, 10674, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadIndexName, 10675, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyColumnCount, 10676, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyColumnCount, 10677, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyColumnObjectID, 10678, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyColumnObjectID, 10679, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyColumnNamePrefix, 10680, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyColumnNamePrefix, 10681, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyColumnName, 10682, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyColumnName, 10683, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyTableSchemaNamePrefix, 10684, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyTableSchemaNamePrefix, 10685, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyTableSchemaName, 10686, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyTableSchemaName, 10687, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyTableNamePrefix, 10688, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyTableNamePrefix, 10689, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrWriteKeyTableName, 10690, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d") \
+  X(KDBErrReadKeyTableName, 10691, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d") \
+  X(KDBErrNameTooLongToStore, 10700, "Name '%s' is too long to store: %d bytes, at most %d") \
+  X(KDBErrInvalidListCount, 10701, "Invalid count %d in table metadata at position %d") \
+  X(KDBErrInvalidIndexColumnCount, 10702, "Invalid column count %d of index '%s' in table metadata") \
+  X(KDBErrInvalidKeyColumnCount, 10703, "Invalid count %d in table metadata at position %d") \
+  X(KDBErrInvalidNamePrefix, 10704, "Invalid name length in table metadata: prefix %d") \
+  X(KDBErrNamePrefixMismatch, 10705, "Invalid name length in table metadata: prefix %d, length byte %d") \
+  X(KDBErrUnknownStoredFieldType, 10706, "Unknown field type %d of field '%s' in table metadata") \
+  X(KDBErrUnknownStoredDeclaredType, 10707, "Unknown declared type %d of field '%s' in table metadata") \
+  X(KDBErrInvalidStoredValue, 10708, "Invalid stored value in table metadata: type %d, size %d") \
+  X(KDBErrUnknownStoredIndexType, 10709, "Unknown index type %d of index '%s' in table metadata") \
+  X(KDBErrInvalidStoredFieldSize, 10710, "Invalid size %d of field '%s' in table metadata") \
+  X(KDBErrUnknownStoredConstraintType, 30316, "Unknown Constraint Type: '%d'")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};
