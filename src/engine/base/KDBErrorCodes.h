@@ -231,7 +231,126 @@ struct TKDBErrorCode {
   X(KDBErrInvalidStoredValue, 10708, "Invalid stored value in table metadata: type %d, size %d") \
   X(KDBErrUnknownStoredIndexType, 10709, "Unknown index type %d of index '%s' in table metadata") \
   X(KDBErrInvalidStoredFieldSize, 10710, "Invalid size %d of field '%s' in table metadata") \
-  X(KDBErrUnknownStoredConstraintType, 30316, "Unknown Constraint Type: '%d'")
+  X(KDBErrUnknownStoredConstraintType, 30316, "Unknown Constraint Type: '%d'") \
+  /* Lexer */ \
+  X(KDBErrMissingCloseParen, 30059, "Missing symbol ')' at line %d, column %d") \
+  X(KDBErrUnexpectedCloseParen, 30060, "Unexpected symbol ')' found at line %d, column %d") \
+  X(KDBErrUnterminatedString, 30061, "Unterminated string at line %d, column %d") \
+  X(KDBErrInvalidNumericSymbol, 30062, "Invalid numeric symbol '%s' at line %d, column %d") \
+  X(KDBErrParameterValueNotFound, 30358, "Value for parameter '%s' not found") \
+  /* Expression parser */ \
+  X(KDBErrNumericFunctionOpenParen, 20261, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrNumericFunctionArgument, 20262, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrNumericFunctionCloseParen, 20263, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrPowerOpenParen, 20264, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrPowerBaseArgument, 20265, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrPowerCloseParen, 20266, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrPowerComma, 20267, "comma (\",\") expected but not found at line %d, column %d") \
+  X(KDBErrPowerExponentArgument, 20268, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrCoalesceOpenParen, 20275, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCoalesceArgumentsMissing, 20276, "COALESCE arguments are missing at line %d, column %d") \
+  X(KDBErrExtractOpenParen, 20277, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrExtractPartNotAWord, 20278, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrUnknownExtractPart, 20279, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrExtractFrom, 20280, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrExtractArgument, 20281, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrExtractCloseParen, 20282, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrDateStringExpected, 20283, "Date string expected \"YYYY-MM-DD\", but found \"%s\" at line %d, column %d") \
+  X(KDBErrInvalidDateLiteral, 20284, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrTimeStringExpected, 20285, "Time string expected \"HH:MM:SS\", but found \"%s\" at line %d, column %d") \
+  X(KDBErrInvalidTimeLiteral, 20286, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrTimestampStringExpected, 20287, "Timestamp string expected \"YYYY-MM-DD HH:MM:SS\", but found \"%s\" at line %d, column %d") \
+  X(KDBErrInvalidTimestampLiteral, 20288, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrInvalidEscapeLength, 20294, "Invalid escape character length (should be a single character) at line %d, column %d") \
+  X(KDBErrBooleanExpressionExpected, 30066, "Boolean expression expected, but '%s' found at line %d, column %d") \
+  X(KDBErrIsTruthValueExpected, 30067, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrBooleanExpectedAfterAnd, 30069, "Boolean expression expected, but '%s' found at line %d, column %d") \
+  X(KDBErrBooleanExpectedAfterOr, 30070, "Boolean expression expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCountAllCloseParen, 30073, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrAggregateOpenParen, 30074, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrAggregateCloseParen, 30075, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCastCloseParen, 30076, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCannotCastToType, 30077, "Cannot convert an expression to specified type: '%s'") \
+  X(KDBErrPosOpenParen, 30078, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrPosNeedleArgument, 30079, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrPosSeparator, 30080, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrPosHaystackArgument, 30081, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrPosCloseParen, 30082, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrLengthOpenParen, 30083, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrLengthCloseParen, 30084, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrLengthArgument, 30085, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrLastAutoincOpenParen, 30086, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrLastAutoincCloseParen, 30089, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrTextFunctionOpenParen, 30090, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrTextFunctionCloseParen, 30091, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrTextFunctionArgument, 30092, "String argument expected for function '%s', but '%s' found at line %d, column %d") \
+  X(KDBErrToStringOpenParen, 30093, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToStringArgument, 30094, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrToStringComma, 30095, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToStringFormatExpected, 30096, "Const DateFormat string expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToStringCloseParen, 30097, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSubstringOpenParen, 30098, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSubstringTextArgument, 30099, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrSubstringSeparator, 30100, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSubstringNumberArgument, 30101, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrAggregateArgument, 30102, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrSubstringCloseOrLength, 30103, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSubstringCloseParen, 30104, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToDateOpenParen, 30105, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToDateCloseParen, 30106, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToDateArgument, 30107, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrToDateComma, 30108, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrToDateFormatExpected, 30109, "Const DateFormat string expected, but '%s' found at line %d, column %d") \
+  X(KDBErrLocateCountMismatch, 30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)") \
+  X(KDBErrUnexpectedEndOfBoolean, 30118, "Unexpected end of SQL command found at line %d, column %d") \
+  X(KDBErrBlankCommand, 30119, "Blank SQL command") \
+  X(KDBErrUnexpectedEndOfValue, 30136, "Unexpected end of SQL command found at line %d, column %d") \
+  X(KDBErrNodeNotAField, 30198, "Node is not a field") \
+  X(KDBErrLastAutoincComma, 30334, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCastLengthCloseParen, 30465, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCaseInputExpected, 30467, "Input expression for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSimpleCaseWhen, 30468, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCaseWhenValueExpected, 30469, "When Expression for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSimpleCaseThen, 30470, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSimpleCaseElseExpected, 30471, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSimpleCaseEnd, 30472, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrCaseConditionExpected, 30474, "Search Condition for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSearchedCaseThen, 30475, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSearchedCaseValueExpected, 30476, "When Expression for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSearchedCaseElseExpected, 30477, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSearchedCaseEnd, 30478, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrMimeToBinOpenParen, 30479, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrMimeToBinArgument, 30480, "String argument expected for function '%s', but '%s' found at line %d, column %d") \
+  X(KDBErrMimeToBinCloseParen, 30481, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrRoundOpenParen, 30502, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrRoundValueArgument, 30503, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrRoundDigitsArgument, 30504, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrRoundModeArgument, 30505, "Argument expected for function '%s' at line %d, column %d") \
+  X(KDBErrRoundCloseParen, 30506, "Token '%s' expected, but '%s' found at line %d, column %d") \
+  X(KDBErrSubqueryInExpression, 30600, "Subqueries are not supported in this expression (line %d, column %d)") \
+  X(KDBErrInListValueExpected, 30604, "Value expression expected in the IN list, but '%s' found at line %d, column %d") \
+  X(KDBErrCoalesceValueExpected, 30605, "Value expression expected as a COALESCE argument, but '%s' found at line %d, column %d") \
+  X(KDBErrNestedTooDeeply, 30607, "Expression nested too deeply at line %d, column %d") \
+  /* Expression evaluation */ \
+  X(KDBErrNoExpressionTree, 30110, "Value is Null") \
+  X(KDBErrFieldNotFound, 30115, "Field '%s' not found") \
+  X(KDBErrUnknownBooleanOperator, 30116, "Unknown operator: '%s'") \
+  X(KDBErrUnknownComparisonOperator, 30117, "Unknown operator: '%s'") \
+  X(KDBErrLikeNotString, 30120, "Not string argument in function '%s'") \
+  X(KDBErrUnknownArithmeticOperator, 30121, "Unknown operator: '%s'") \
+  X(KDBErrAmPmExpected, 30129, "AM/PM word expected, but '%s' found") \
+  X(KDBErrUnknownDateOperator, 30130, "Unknown operator: '%s'") \
+  X(KDBErrUnknownStringOperator, 30131, "Unknown operator: '%s'") \
+  X(KDBErrNoRowForField, 30196, "Dataset and AO not assigned") \
+  X(KDBErrCannotDetermineType, 30283, "Cannot determine expression type") \
+  X(KDBErrFieldTypeUnknown, 30284, "Cannot determine expression type") \
+  X(KDBErrUnknownSystemOperator, 30338, "Unknown operator: '%s'") \
+  X(KDBErrSubqueryNotEvaluated, 30600, "Subqueries are not supported in this expression") \
+  X(KDBErrLastAutoincNeedsTable, 30601, "LASTAUTOINC needs the table '%s' open in a database") \
+  X(KDBErrAggregateNeedsRows, 30602, "Aggregate function '%s' needs the rows of an SQL statement") \
+  X(KDBErrRowImageFieldNotFound, 30603, "Field '%s' not found") \
+  X(KDBErrDateConversion, 30606, "Date conversion error: %s") \
+  X(KDBErrResultOutOfIntegerRange, 30608, "Result of function '%s' is out of the integer range")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};

@@ -23,6 +23,7 @@ constexpr TNamedErrorCode ErrorTable[] = {KDB_ERROR_CODES(KDB_NAMED_ERROR_CODE)}
 // Codes the engine raises with two different meanings, one entry each. Callers compare the
 // numbers, so they stay shared; no other code may appear twice.
 const std::set<int32_t> CodesWithTwoMeanings = {
+    30600,  // a subquery refused by the parser (with its position) and by an evaluated node
 };
 
 TEST(KDBErrorCodes, NoTwoEntriesShareACodeUnlessListed) {
