@@ -350,7 +350,140 @@ struct TKDBErrorCode {
   X(KDBErrAggregateNeedsRows, 30602, "Aggregate function '%s' needs the rows of an SQL statement") \
   X(KDBErrRowImageFieldNotFound, 30603, "Field '%s' not found") \
   X(KDBErrDateConversion, 30606, "Date conversion error: %s") \
-  X(KDBErrResultOutOfIntegerRange, 30608, "Result of function '%s' is out of the integer range")
+  X(KDBErrResultOutOfIntegerRange, 30608, "Result of function '%s' is out of the integer range") \
+  /* Database file */ \
+  X(KDBErrCannotCreateDatabaseFile, 30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s") \
+  X(KDBErrCannotDeleteDatabaseFile, 30362, "Cannot delete file: '%s' Error code: %d. ErrorMessage: %s") \
+  X(KDBErrCannotOpenDatabaseFile, 30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s") \
+  X(KDBErrCannotCloseDatabaseFile, 30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s") \
+  X(KDBErrUnknownAccessMode, 30366, "Unknown Access mode: '%d'") \
+  X(KDBErrUnknownShareMode, 30367, "Unknown Share mode: '%d'") \
+  X(KDBErrCannotTruncateFile, 30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrCannotGetFileSize, 30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrNegativeFilePosition, 30372, "Cannot Set File Position to %d. FileName='%s'. FilePosition = %d, FileSize = %d") \
+  X(KDBErrBlankFileName, 30374, "Cannot create file with blank FileName") \
+  X(KDBErrFileClosed, 30376, "Cannot perform this operation (%s) on a closed file") \
+  X(KDBErrFileOpened, 30377, "Cannot perform this operation (%s) on a opened file") \
+  X(KDBErrCannotRenameFile, 30378, "Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrCannotFlushFile, 30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s") \
+  /* Page manager of a database file: its fixed areas, header lock and direct page access */ \
+  X(KDBErrReadDBHeaderNotOpened, 10459, "Error - database file is not opened.") \
+  X(KDBErrWriteDBHeaderNotOpened, 10460, "Error - database file is not opened.") \
+  X(KDBErrDatabaseInUseOnCreate, 10461, "Error - database file %s is in use.") \
+  X(KDBErrDatabaseInUseOnOpen, 10462, "Error - database file %s is in use.") \
+  X(KDBErrWriteDBHeader, 10462, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrReadDBHeader, 10464, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrWritePage, 10469, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrInvalidSignature, 10470, "Invalid file format. Found signature: '%s', expected: '%s'") \
+  X(KDBErrNegativePageNo, 10471, "Invalid PageNo = %d") \
+  X(KDBErrReadPageRegion, 10474, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrWritePageRegion, 10475, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrReadPageRegionOffset, 10476, "Error - invalid page offset = %d, page size = %d") \
+  X(KDBErrWritePageRegionOffset, 10477, "Error - invalid page offset = %d, page size = %d") \
+  X(KDBErrReadPageState, 20197, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrWritePageState, 20198, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrDatabaseLockedOnCommit, 20213, "Database is locked") \
+  X(KDBErrDatabaseLockedOnOpen, 20230, "Database is locked") \
+  X(KDBErrInvalidDatabaseFormat, 20237, "Invalid database format") \
+  X(KDBErrNextObjectIDNotOpened, 30399, "Error - database file is not opened.") \
+  X(KDBErrReadLastObjectID, 30400, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrNextObjectIDLocked, 30401, "Cannot get NextObjectID. File area is Locked.") \
+  X(KDBErrWriteLastObjectID, 30404, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrReadCryptoHeaderNotOpened, 30436, "Error - database file is not opened.") \
+  X(KDBErrWriteCryptoHeaderNotOpened, 30437, "Error - database file is not opened.") \
+  X(KDBErrWriteCryptoHeader, 30438, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrReadCryptoHeader, 30439, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrReadLockedBytesNotOpened, 30441, "Error - database file is not opened.") \
+  X(KDBErrReadLockedBytes, 30442, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrWriteLockedBytesNotOpened, 30443, "Error - database file is not opened.") \
+  X(KDBErrWriteLockedBytes, 30444, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrCreateEncryptedDatabase, 30447, "Cannot create database '%s' - encryption is not available yet") \
+  X(KDBErrOpenEncryptedDatabase, 30448, "Cannot open database '%s' - encryption is not available yet") \
+  X(KDBErrInvalidPageGeometry, 30449, "Invalid page size %d or pages per extent %d") \
+  X(KDBErrInitObjectIDLocked, 30450, "Cannot init ObjectID. File area is Locked.") \
+  X(KDBErrInitLastObjectID, 30453, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrDatabaseLockedOnTruncate, 30454, "Database is locked") \
+  X(KDBErrFreeSpaceNotOpened, 30455, "Error - database file is not opened.") \
+  /* Pages and the page cache */ \
+  X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \
+  X(KDBErrPageBufferShrink, 20039, "Invalid page modification") \
+  X(KDBErrNoPageAllocated, 20064, "Invalid page number") \
+  X(KDBErrCommitPageNotDirty, 20085, "Invalid page") \
+  X(KDBErrCommitPageInUse, 20086, "Cannot write used page") \
+  X(KDBErrCancelPageNotDirty, 20087, "Invalid index page") \
+  X(KDBErrCancelPageInUse, 20088, "Cannot remove used page") \
+  X(KDBErrPageUsedByOtherSession, 20090, "Page is used by other session") \
+  X(KDBErrUncommittedPages, 20097, "Cannot free non-commited pages") \
+  X(KDBErrSessionPagesNotReleased, 20152, "Some session pages not released") \
+  X(KDBErrUnexpectedPageType, 20153, "Invalid page type. Possible data corruption. Expecting type %d, but found %d") \
+  X(KDBErrSortedPageListEmpty, 20165, "TSortedPageList.Delete - no elements in array!") \
+  X(KDBErrSortedPageNotFound, 20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d") \
+  X(KDBErrLRUPageNotFound, 20167, "Page not found") \
+  X(KDBErrInvalidSessionID, 20186, "Invalid Session ID") \
+  X(KDBErrCannotReadPage, 20299, "Error reading database file page. Page No: %d, type %d") \
+  X(KDBErrUnknownPageType, 30382, "Unknown Page Type: (%d)") \
+  /* Free-space maps */ \
+  X(KDBErrDatabaseLockedOnAllocate, 20231, "Database is locked") \
+  X(KDBErrDatabaseLockedOnRelease, 20232, "Database is locked") \
+  X(KDBErrSearchMapPageType, 30423, "Wrong page type. Found '%s', but expecting: '%s'") \
+  X(KDBErrSetPFSBitPageType, 30424, "Wrong page type. Found '%s', but expecting: '%s'") \
+  X(KDBErrPageAlreadyUsed, 30425, "Page: %d already used") \
+  X(KDBErrPageAlreadyFree, 30427, "Page: %d already free") \
+  X(KDBErrUpdateEAMPageType, 30428, "Wrong page type. Found '%s', but expecting: '%s'") \
+  X(KDBErrPFSUsagePageType, 30430, "Wrong page type. Found '%s', but expecting: '%s'") \
+  X(KDBErrSetPFSBitOutOfRange, 30430, "Page: %d cannot be addressed. TotalPageCount=%d") \
+  X(KDBErrUpdateEAMOutOfRange, 30431, "Page: %d cannot be addressed. TotalPageCount=%d") \
+  X(KDBErrFindLastUsedPageType, 30432, "Wrong page type. Found '%s', but expecting: '%s'") \
+  X(KDBErrDeleteMapPage, 30434, "Cannot delete PFS or EAM page. PageNo=%d") \
+  /* Internal files */ \
+  X(KDBErrInternalFileChainPageType, 20155, "Invalid PageType found: %d but expecting: %d") \
+  X(KDBErrDirectFileClosed, 20156, "Cannot perform this operation (%s) on closed internal file") \
+  X(KDBErrDirectFileExists, 20157, "Cannot create Internal file. File already exists. StartPageNo=%d") \
+  X(KDBErrWriteAfterEndOfFile, 20158, "Cannot write after end of file. FileSize=%d. Position=%d, Count=%d") \
+  X(KDBErrSeekBeyondFileSize, 20159, "Seek position bigger then file size. FileSize=%d. Position=%d") \
+  X(KDBErrTableFileCompression, 20187, "Table file compression error") \
+  X(KDBErrTableFileDecompression, 20189, "Table file decompression error. Possible table corruption") \
+  X(KDBErrTableFilePageMissing, 20300, "Error getting %d-th table file page. Probably database is corrupted and needs repair.") \
+  X(KDBErrInitHeaderOfClosedFile, 20301, "Invalid page number") \
+  X(KDBErrTransactedFileExists, 30383, "Cannot create Internal file. File already exists. StartPageNo=%d") \
+  X(KDBErrReadBeyondInternalFile, 30387, "Cannot Read internal file. FileSize=%d. ReadSize=%d") \
+  X(KDBErrInternalFileShortRead, 30388, "Cannot Read internal file. Expected bytes=%d. Obtained bytes=%d") \
+  X(KDBErrTransactedFileClosed, 30389, "Cannot perform this operation (%s) on closed internal file") \
+  X(KDBErrInternalFileChainLoop, 30710, "Internal file chain starting at page %d returns to page %d. Probably database is corrupted and needs repair.") \
+  X(KDBErrInvalidInternalFileSize, 30711, "Invalid internal file size %d at page %d. Probably database is corrupted and needs repair.") \
+  /* System directory, table list and the database's files */ \
+  X(KDBErrAddTableNoTableList, 20129, "Pointer is nil") \
+  X(KDBErrRemoveTableNoTableList, 20130, "Pointer is nil") \
+  X(KDBErrRenameTableNoTableList, 20131, "Pointer is nil") \
+  X(KDBErrMixedUserModes, 20235, "Cannot open database in multi-user and signle-user mode at the same time") \
+  X(KDBErrSystemDirectoryPage, 30392, "Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.") \
+  X(KDBErrTableListOpened, 30393, "Table list file already opened.") \
+  X(KDBErrCreateTableExists, 30395, "Cannot create table. Table '%s' already exists") \
+  X(KDBErrOpenTableNotExists, 30396, "Table '%s' not exists.") \
+  X(KDBErrRenameTableNotExists, 30397, "Table '%s' not exists.") \
+  X(KDBErrRemoveTableNotExists, 30405, "Table '%s' not exists.") \
+  X(KDBErrNoDirectoryEntry, 30712, "System directory has no entry for file type %d. Probably database is corrupted and needs repair.") \
+  X(KDBErrTableNameTooLong, 30713, "Table name '%s' is longer than 255 bytes") \
+  X(KDBErrRenameTableExists, 30714, "Cannot rename table. Table '%s' already exists") \
+  X(KDBErrInvalidMaxConnections, 30715, "Invalid maximum number of connections %d") \
+  X(KDBErrFindTableNoTableList, 30716, "Pointer is nil") \
+  X(KDBErrTablesListNoTableList, 30717, "Pointer is nil") \
+  /* Sessions file and table locks */ \
+  X(KDBErrLockTableNotOpened, 10483, "Nil pointer occured") \
+  X(KDBErrUnlockTableNotOpened, 10489, "Nil pointer occured") \
+  X(KDBErrTableLockedByOthersNotOpened, 10490, "Nil pointer occured") \
+  X(KDBErrTableLockAllowedNotOpened, 10491, "Nil pointer occured") \
+  X(KDBErrLockRecordNotOpened, 10492, "Nil pointer occured") \
+  X(KDBErrUnlockRecordNotOpened, 10493, "Nil pointer occured") \
+  X(KDBErrRecordLockedByOthersNotOpened, 10494, "Nil pointer occured") \
+  X(KDBErrUnlockSessionsOnConnect, 20093, "Cannot unlock sessions file") \
+  X(KDBErrNoFreeSessionSlot, 20094, "Cannot connect session. Maximum connections quantity exceeded or database is open in single-user mode") \
+  X(KDBErrCannotDisconnectSession, 20095, "Cannot disconnect session") \
+  X(KDBErrUnlockSessionsOnDisconnect, 20096, "Cannot unlock sessions file") \
+  X(KDBErrNoTableLockByte, 20200, "Cannot set table lock. Try to repair database or to increase number of allowed connections") \
+  X(KDBErrUnlockSessionsOnSingleUserConnect, 20240, "Cannot unlock sessions file") \
+  X(KDBErrUnlockSessionsOnSingleUserDisconnect, 20241, "Cannot unlock sessions file") \
+  X(KDBErrUnlockSessionsOnCount, 30484, "Cannot unlock sessions file")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};
