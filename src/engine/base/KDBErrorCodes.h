@@ -483,7 +483,27 @@ struct TKDBErrorCode {
   X(KDBErrNoTableLockByte, 20200, "Cannot set table lock. Try to repair database or to increase number of allowed connections") \
   X(KDBErrUnlockSessionsOnSingleUserConnect, 20240, "Cannot unlock sessions file") \
   X(KDBErrUnlockSessionsOnSingleUserDisconnect, 20241, "Cannot unlock sessions file") \
-  X(KDBErrUnlockSessionsOnCount, 30484, "Cannot unlock sessions file")
+  X(KDBErrUnlockSessionsOnCount, 30484, "Cannot unlock sessions file") \
+  /* B-tree pages, keys and trees */ \
+  X(KDBErrInsertNodeEntryInLeaf, 20020, "Internal index error") \
+  X(KDBErrDeleteNodeEntryInLeaf, 20024, "Internal index error") \
+  X(KDBErrIndexPageEmpty, 20025, "Index error: page is empty") \
+  X(KDBErrLeafEntriesOutOfOrder, 20028, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrNodeKeysOutOfOrder, 20029, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrChildLastKeyAboveSeparator, 20030, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrChildFirstKeyBelowSeparator, 20031, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrChildPageRepeated, 20032, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrBrokenLeftSibling, 20033, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrBrokenRightSibling, 20034, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrIndexFieldNotFound, 20043, "Cannot find index field '%s'") \
+  X(KDBErrKeyRefWithoutTable, 20044, "Pointer is nil") \
+  X(KDBErrKeyRefWithoutFieldDefs, 20045, "Pointer is nil") \
+  X(KDBErrKeyPathDepthMismatch, 20051, "Invalid index key path") \
+  X(KDBErrKeyPathPageMismatch, 20052, "Invalid index key path") \
+  X(KDBErrCannotRetrieveRecordForIndex, 20170, "Cannot retrieve record for index") \
+  X(KDBErrEqualKeysAcrossChildren, 20194, "Index integrity error. PageNo=%d EntryNo=%d") \
+  X(KDBErrTreeTooDeep, 20253, "Index error: tree is deeper than %d levels") \
+  X(KDBErrCannotIndexBlob, 20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};
