@@ -503,7 +503,20 @@ struct TKDBErrorCode {
   X(KDBErrCannotRetrieveRecordForIndex, 20170, "Cannot retrieve record for index") \
   X(KDBErrEqualKeysAcrossChildren, 20194, "Index integrity error. PageNo=%d EntryNo=%d") \
   X(KDBErrTreeTooDeep, 20253, "Index error: tree is deeper than %d levels") \
-  X(KDBErrCannotIndexBlob, 20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.")
+  X(KDBErrCannotIndexBlob, 20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.") \
+  /* Database and dataset components */ \
+  X(KDBErrDatasetNotInEditMode, 10007, "Dataset not in edit or insert mode") \
+  X(KDBErrCannotRetrieveRecord, 10026, "Cannot retrieve record") \
+  X(KDBErrPostDatasetNotOpened, 10029, "Dataset is not opened") \
+  X(KDBErrPostNotInEditMode, 10030, "Dataset is not in insert or edit mode") \
+  X(KDBErrPostReadOnly, 10032, "Dataset is in read only mode") \
+  X(KDBErrDeleteDatasetNotOpened, 10068, "Dataset is not opened") \
+  X(KDBErrDeleteReadOnly, 10069, "Dataset is in read only mode") \
+  X(KDBErrAddRecordDatasetNotOpened, 10075, "Dataset is not opened") \
+  X(KDBErrAddRecordNotInInsertMode, 10076, "Dataset is not in insert or edit mode") \
+  X(KDBErrAddRecordReadOnly, 10077, "Dataset is in read only mode") \
+  X(KDBErrLocateOnClosedDataset, 10271, "Cannot perform LOCATE on a closed dataset") \
+  X(KDBErrInvalidSessionName, 20002, "Invalid session name '%s'")
 // clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
+#include <span>
 #include <string>
-#include <string_view>
 
 #include "engine/base/KDBErrorCodes.h"
 #include "engine/base/KDBFormat.h"
@@ -20,8 +20,6 @@
 
 class EKDBException : public std::runtime_error {
  public:
-  EKDBException(int32_t nativeError, std::string_view text, std::initializer_list<TKDBFormatArg> args = {});
-  EKDBException(int32_t nativeError, std::string_view text, std::span<const TKDBFormatArg> args);
   explicit EKDBException(const TKDBErrorCode& error, std::initializer_list<TKDBFormatArg> args = {});
   EKDBException(const TKDBErrorCode& error, std::span<const TKDBFormatArg> args);
 

@@ -51,11 +51,12 @@ TEST(KDBFormat, DirectivesValidWhenSomeArgumentsCanFit) {
 }
 
 TEST(EKDBException, MessageEndsWithTheFiveDigitNativeError) {
-  EKDBException e(10000, "Invalid field number - FieldNo = %d, FieldCount = %d", {5, 2});
+  EKDBException e(KDBErrInvalidFieldNoOnGetData, {5, 2});
   EXPECT_EQ(e.NativeError(), 10000);
   EXPECT_STREQ(e.what(), "Invalid field number - FieldNo = 5, FieldCount = 2 - Native error: 10000");
 
-  EKDBException small(42, "Unknown DataType: '%s'", {1, 2});
+  constexpr TKDBErrorCode smallCode{42, "Unknown DataType: '%s'"};
+  EKDBException small(smallCode, {1, 2});
   EXPECT_STREQ(small.what(), "Unknown DataType: '%s' Arguments are invalid! - Native error: 00042");
 }
 
