@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string_view>
 
+// One entry: the NativeError and the format text of its message.
 struct TKDBErrorCode {
   int32_t Code;
   std::string_view Text;
 };
 
-// clang-format off
 #define KDB_ERROR_CODES(X) \
   /* Memory manager */ \
   X(KDBErrFreeInvalidPointer, 30001, "Invalid pointer") \
@@ -517,7 +517,6 @@ struct TKDBErrorCode {
   X(KDBErrAddRecordReadOnly, 10077, "Dataset is in read only mode") \
   X(KDBErrLocateOnClosedDataset, 10271, "Cannot perform LOCATE on a closed dataset") \
   X(KDBErrInvalidSessionName, 20002, "Invalid session name '%s'")
-// clang-format on
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};
 KDB_ERROR_CODES(KDB_DEFINE_ERROR_CODE)
