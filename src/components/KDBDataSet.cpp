@@ -176,7 +176,7 @@ TGetResult TKDBDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
       if (FCursorId == KAfterLast) return grEOF;
       const int index = FTable->IndexOfId(FCursorId);
       if (index >= 0 && LoadVisible(index, buffer)) return grOK;
-      if (doCheck) throw EKDBException(10026, "Cannot retrieve record");
+      if (doCheck) throw EKDBException(KDBErrCannotRetrieveRecord);
       return grError;
     }
     case gmNext:
@@ -250,11 +250,11 @@ void TKDBDataSet::SetFieldData(TField& field, const void* buffer) {
     case dsFilter:
     case dsNewValue:
     case dsInternalCalc: break;
-    default: throw EKDBException(10007, "Dataset not in edit or insert mode");
+    default: throw EKDBException(KDBErrDatasetNotInEditMode);
   }
   CheckFieldWrite(field);
   const TRecordBuffer record = ActiveRecordBuffer();
-  if (!record) throw EKDBException(10007, "Dataset not in edit or insert mode");
+  if (!record) throw EKDBException(KDBErrDatasetNotInEditMode);
   if (field.FieldKind() != fkData) {
     SetCalcFieldData(record + FLayout.FCalculatedFieldsOffset, field, buffer);
     return FieldWritten(field);

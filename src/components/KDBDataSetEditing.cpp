@@ -19,12 +19,12 @@ constexpr int32_t KDeletedRowDeleted = -7;
 
 }  // namespace
 
-void TKDBDataSet::CheckOpen(int32_t code) const {
-  if (!FTable) throw EKDBException(code, "Dataset is not opened");
+void TKDBDataSet::CheckOpen(const TKDBErrorCode& notOpened) const {
+  if (!FTable) throw EKDBException(notOpened);
 }
 
-void TKDBDataSet::CheckWritable(int32_t code) const {
-  if (FReadOnly || (FDatabase && FDatabase->ReadOnly())) throw EKDBException(code, "Dataset is in read only mode");
+void TKDBDataSet::CheckWritable(const TKDBErrorCode& readOnly) const {
+  if (FReadOnly || (FDatabase && FDatabase->ReadOnly())) throw EKDBException(readOnly);
 }
 
 // A new record: every field NULL.
@@ -40,9 +40,9 @@ void TKDBDataSet::InitRecord(TRecordBuffer buffer) {
 
 void TKDBDataSet::InternalPost() {
   TDataSet::InternalPost();
-  CheckOpen(10029);
-  if (State() != dsInsert && State() != dsEdit) throw EKDBException(10030, "Dataset is not in insert or edit mode");
-  CheckWritable(10032);
+  CheckOpen(KDBErrPostDatasetNotOpened);
+  if (State() != dsInsert && State() != dsEdit) throw EKDBException(KDBErrPostNotInEditMode);
+  CheckWritable(KDBErrPostReadOnly);
   const TRecordBuffer buffer = ActiveBuffer();
   if (State() == dsInsert) {
     FCursorId = FTable->Append(buffer);
@@ -55,16 +55,16 @@ void TKDBDataSet::InternalPost() {
 
 // The cursor stays on the deleted row's place: the framework then shows the row that followed.
 void TKDBDataSet::InternalDelete() {
-  CheckOpen(10068);
-  CheckWritable(10069);
+  CheckOpen(KDBErrDeleteDatasetNotOpened);
+  CheckWritable(KDBErrDeleteReadOnly);
   const int64_t id = BufferId(ActiveBuffer());
   if (!FTable->Delete(id)) throw EKDBEngineError(KDeletedRowDeleted);
   FCursorId = id;
 }
 
 void TKDBDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
-  CheckOpen(10075);
-  if (State() != dsInsert) throw EKDBException(10076, "Dataset is not in insert or edit mode");
-  CheckWritable(10077);
+  CheckOpen(KDBErrAddRecordDatasetNotOpened);
+  if (State() != dsInsert) throw EKDBException(KDBErrAddRecordNotInInsertMode);
+  CheckWritable(KDBErrAddRecordReadOnly);
   FCursorId = FTable->Append(buffer);
 }

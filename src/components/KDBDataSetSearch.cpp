@@ -77,7 +77,7 @@ bool TKDBDataSet::FilterTextAccepts(TRecordBuffer buffer) {
 }
 
 int TKDBDataSet::LocateRecord(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) {
-  if (!FTable) throw EKDBException(10271, "Cannot perform LOCATE on a closed dataset");
+  if (!FTable) throw EKDBException(KDBErrLocateOnClosedDataset);
   CheckBrowseMode();
   CursorPosChanged();
   const std::unique_ptr<TKDBExpression> search = LocateSearch(this, keyFields, keyValues, options);

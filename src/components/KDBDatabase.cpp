@@ -28,7 +28,7 @@ bool SameDatabaseName(std::string_view a, std::string_view b) { return AnsiUpper
 
 void TKDBDatabase::CheckSessionName(const std::string& sessionName) {
   if (!sessionName.empty() && !SameDatabaseName(sessionName, KDefaultSessionName))
-    throw EKDBException(20002, "Invalid session name '%s'", {sessionName});
+    throw EKDBException(KDBErrInvalidSessionName, {sessionName});
 }
 
 TKDBDatabase::TKDBDatabase() { SessionDatabases().push_back(this); }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/base/KDBVersion.h"
 #include "engine/expressions/KDBExprCursor.h"
 #include "engine/metadata/KDBCursorBufferLayout.h"
@@ -196,8 +197,8 @@ class TKDBDataSet : public TDataSet, private TKDBExprCursor {
   // The index of the first visible row whose key fields match; the row stays loaded in the
   // spare buffer. The cursor does not move.
   int LocateRecord(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options);
-  void CheckOpen(int32_t code) const;
-  void CheckWritable(int32_t code) const;
+  void CheckOpen(const TKDBErrorCode& notOpened) const;
+  void CheckWritable(const TKDBErrorCode& readOnly) const;
 
   std::string FDatabaseName;
   std::string FSessionName = "Default";

@@ -55,7 +55,7 @@ bool TKDBMemoryDatabaseData::TableExists(std::string_view tableName) { return Fi
 
 TKDBMemoryTableData& TKDBMemoryDatabaseData::OpenTable(std::string_view tableName) {
   const TKDBReceiptTable* shape = FindKDBReceiptTable(tableName);
-  if (!shape) throw EKDBException(30396, "Table '%s' not exists.", {tableName});
+  if (!shape) throw EKDBException(KDBErrOpenTableNotExists, {tableName});
   for (const auto& table : FTables)
     if (table->TableName() == shape->TableName) return *table;
   return *FTables.emplace_back(std::make_unique<TKDBMemoryTableData>(*shape));

@@ -13,11 +13,11 @@ std::string WithNativeError(std::string message, int32_t nativeError) {
 
 }  // namespace
 
-EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::initializer_list<TKDBFormatArg> args)
-    : EKDBException(nativeError, text, std::span<const TKDBFormatArg>(args.begin(), args.size())) {}
+EKDBException::EKDBException(const TKDBErrorCode& error, std::initializer_list<TKDBFormatArg> args)
+    : EKDBException(error, std::span<const TKDBFormatArg>(args.begin(), args.size())) {}
 
-EKDBException::EKDBException(int32_t nativeError, std::string_view text, std::span<const TKDBFormatArg> args)
-    : std::runtime_error(WithNativeError(KDBFormatMessage(text, args), nativeError)), FNativeError(nativeError) {}
+EKDBException::EKDBException(const TKDBErrorCode& error, std::span<const TKDBFormatArg> args)
+    : std::runtime_error(WithNativeError(KDBFormatMessage(error.Text, args), error.Code)), FNativeError(error.Code) {}
 
 std::string KDBEngineErrorText(int32_t errorCode) {
   static constexpr std::array<const char*, 13> texts = {

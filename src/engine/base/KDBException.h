@@ -1,9 +1,9 @@
 #pragma once
 // The engine's two exception classes.
 //
-// EKDBException: every failure inside the engine. NativeError is distinct for every place that
-// raises; the message is the formatted text followed by " - Native error: " and the code in
-// five digits.
+// EKDBException: every failure inside the engine, raised with an entry of the error table
+// (KDBErrorCodes.h) and the arguments of its text; the message is the formatted text followed by
+// " - Native error: " and the code in five digits.
 //
 // EKDBEngineError: the row-level outcome (-1 to -13) of an insert, edit, post, cancel or delete,
 // raised by the dataset layer as "Kestrel Engine Error # <code> <text>".
@@ -11,16 +11,17 @@
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
+#include <span>
 #include <string>
-#include <string_view>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/base/KDBFormat.h"
 #include "platform/data/DBError.h"
 
 class EKDBException : public std::runtime_error {
  public:
-  EKDBException(int32_t nativeError, std::string_view text, std::initializer_list<TKDBFormatArg> args = {});
-  EKDBException(int32_t nativeError, std::string_view text, std::span<const TKDBFormatArg> args);
+  explicit EKDBException(const TKDBErrorCode& error, std::initializer_list<TKDBFormatArg> args = {});
+  EKDBException(const TKDBErrorCode& error, std::span<const TKDBFormatArg> args);
 
   int32_t NativeError() const { return FNativeError; }
 

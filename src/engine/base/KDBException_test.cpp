@@ -35,12 +35,28 @@ TEST(KDBFormat, FormatsDirectivesOrFlagsArgumentsThatDoNotFit) {
   }
 }
 
+TEST(KDBFormat, DirectivesValidWhenSomeArgumentsCanFit) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"Value is Null", true},
+      {"Ratio %.2f%% of %5d, '%-4s' (%x)", true},
+      {"%1:s before %0:d", true},
+      {"%s and %0:s again", true},
+      {"%z", false},             // a kind the routine does not format
+      {"100%", false},           // a directive cut off at the end
+      {"%.s", false},            // a precision without digits
+      {"%1:s alone", false},     // argument 0 is never used
+      {"%0:s, then %2:s", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(KDBFormatDirectivesValid(text), valid) << text;
+}
+
 TEST(EKDBException, MessageEndsWithTheFiveDigitNativeError) {
-  EKDBException e(10000, "Invalid field number - FieldNo = %d, FieldCount = %d", {5, 2});
+  EKDBException e(KDBErrInvalidFieldNoOnGetData, {5, 2});
   EXPECT_EQ(e.NativeError(), 10000);
   EXPECT_STREQ(e.what(), "Invalid field number - FieldNo = 5, FieldCount = 2 - Native error: 10000");
 
-  EKDBException small(42, "Unknown DataType: '%s'", {1, 2});
+  constexpr TKDBErrorCode smallCode{42, "Unknown DataType: '%s'"};
+  EKDBException small(smallCode, {1, 2});
   EXPECT_STREQ(small.what(), "Unknown DataType: '%s' Arguments are invalid! - Native error: 00042");
 }
 

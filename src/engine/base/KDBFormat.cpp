@@ -1,5 +1,6 @@
 #include "engine/base/KDBFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -108,38 +109,67 @@ std::optional<std::string> FormatOne(const TKDBFormatArg& arg, const TDirective&
   return d.Precision >= 0 && static_cast<size_t>(d.Precision) < s.size() ? s.substr(0, d.Precision) : s;
 }
 
-}  // namespace
-
-std::optional<std::string> KDBTryFormat(std::string_view text, std::span<const TKDBFormatArg> args) {
-  std::string out;
-  std::vector<bool> used(args.size(), false);
+// Walks Text: each literal character (a "%%" gives one '%') goes to onText, each directive with
+// the number of its argument to onDirective. False when a directive is malformed or
+// onDirective refuses it.
+template <typename TOnText, typename TOnDirective>
+bool WalkText(std::string_view text, TOnText&& onText, TOnDirective&& onDirective) {
   size_t next = 0;
   for (size_t pos = 0; pos < text.size();) {
     char c = text[pos++];
     if (c != '%') {
-      out += c;
+      onText(c);
       continue;
     }
     if (pos < text.size() && text[pos] == '%') {
-      out += '%';
+      onText('%');
       ++pos;
       continue;
     }
     std::optional<size_t> index;
     TDirective d;
-    if (!ParseDirective(text, pos, index, d)) return std::nullopt;
+    if (!ParseDirective(text, pos, index, d)) return false;
     size_t argNo = index ? *index : next;
     next = argNo + 1;
-    if (argNo >= args.size()) return std::nullopt;
-    auto piece = FormatOne(args[argNo], d);
-    if (!piece) return std::nullopt;
-    used[argNo] = true;
-    out += Pad(std::move(*piece), d);
+    if (!onDirective(argNo, d)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> KDBTryFormat(std::string_view text, std::span<const TKDBFormatArg> args) {
+  std::string out;
+  std::vector<bool> used(args.size(), false);
+  const bool fits = WalkText(
+      text, [&](char c) { out += c; },
+      [&](size_t argNo, const TDirective& d) {
+        if (argNo >= args.size()) return false;
+        auto piece = FormatOne(args[argNo], d);
+        if (!piece) return false;
+        used[argNo] = true;
+        out += Pad(std::move(*piece), d);
+        return true;
+      });
+  if (!fits) return std::nullopt;
   for (bool u : used) {
     if (!u) return std::nullopt;
   }
   return out;
+}
+
+bool KDBFormatDirectivesValid(std::string_view text) {
+  std::vector<bool> used;
+  const bool wellFormed = WalkText(
+      text, [](char) {},
+      [&](size_t argNo, const TDirective& d) {
+        const bool formatsSomeArgument =
+            FormatOne(TKDBFormatArg(0), d) || FormatOne(TKDBFormatArg(0.0), d) || FormatOne(TKDBFormatArg(""), d);
+        if (argNo >= used.size()) used.resize(argNo + 1, false);
+        used[argNo] = true;
+        return formatsSomeArgument;
+      });
+  return wellFormed && std::find(used.begin(), used.end(), false) == used.end();
 }
 
 std::string KDBFormatMessage(std::string_view text, std::span<const TKDBFormatArg> args) {

@@ -33,6 +33,10 @@ class TKDBFormatArg {
 // arguments (a missing or unused argument, or an argument of the wrong kind).
 std::optional<std::string> KDBTryFormat(std::string_view text, std::span<const TKDBFormatArg> args);
 
+// Whether some list of arguments can fit the text: every directive is well formed and of a kind
+// the routine formats, and the directives use the arguments 0 to n-1 without leaving one out.
+bool KDBFormatDirectivesValid(std::string_view text);
+
 // The text with its arguments formatted in, or the text followed by " Arguments are invalid!"
 // when they do not fit.
 std::string KDBFormatMessage(std::string_view text, std::span<const TKDBFormatArg> args);

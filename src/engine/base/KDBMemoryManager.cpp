@@ -56,7 +56,7 @@ void* SystemAllocate(uint8_t method, size_t totalSize) {
     case mmFixedGlobal:
       return ::operator new(totalSize);
     default:
-      throw EKDBException(30340, "Unknown GetMem method type: %d", {method});
+      throw EKDBException(KDBErrUnknownGetMemMethod, {method});
   }
 }
 
@@ -72,7 +72,7 @@ void SystemRelease(uint8_t method, void* block, size_t totalSize) {
       ::operator delete(block);
       return;
     default:
-      throw EKDBException(30340, "Unknown GetMem method type: %d", {method});
+      throw EKDBException(KDBErrUnknownGetMemMethod, {method});
   }
 }
 
@@ -93,7 +93,7 @@ uint8_t TKDBMemoryManager::MethodForSize(int64_t totalSize) const {
 void TKDBMemoryManager::ReserveSize(int32_t size) {
   std::lock_guard lock(MMLock);
   if (FMaxMemorySize > 0 && FTotalMemAllocated + size > FMaxMemorySize) {
-    throw EKDBException(30004, "Memory limit exceeded (Limit = %d bytes)", {FMaxMemorySize});
+    throw EKDBException(KDBErrMemoryLimitExceeded, {FMaxMemorySize});
   }
   FTotalMemAllocated += size;
 }
@@ -114,13 +114,13 @@ void* TKDBMemoryManager::AllocateBlock(int32_t size) {
 }
 
 void* TKDBMemoryManager::GetMem(int32_t size) {
-  if (size <= 0) throw EKDBException(30286, "Cannot allocate %d bytes", {size});
+  if (size <= 0) throw EKDBException(KDBErrCannotAllocate, {size});
   ReserveSize(size);
   try {
     return AllocateBlock(size);
   } catch (const std::exception& e) {
     ReleaseSize(size);
-    throw EKDBException(30015, "GetMem error: %s", {e.what()});
+    throw EKDBException(KDBErrGetMem, {e.what()});
   }
 }
 
@@ -141,22 +141,22 @@ void TKDBMemoryManager::ReleaseBlock(void* p, bool& tailIntact) {
 
 void TKDBMemoryManager::FreeAndNillMem(void*& p) {
   if (p == nullptr) return;
-  if (!HeadGuardIntact(p)) throw EKDBException(30001, "Invalid pointer");
+  if (!HeadGuardIntact(p)) throw EKDBException(KDBErrFreeInvalidPointer);
   bool tailIntact = true;
   try {
     ReleaseBlock(p, tailIntact);
   } catch (const std::exception& e) {
-    throw EKDBException(30138, "FreeAndNillMem error: %s", {e.what()});
+    throw EKDBException(KDBErrFreeMem, {e.what()});
   }
   p = nullptr;
-  if (!tailIntact) throw EKDBException(30137, "Memory overrun detected");
+  if (!tailIntact) throw EKDBException(KDBErrMemoryOverrun);
 }
 
 void TKDBMemoryManager::FreeMem(void* p) { FreeAndNillMem(p); }
 
 void TKDBMemoryManager::ReallocMem(void*& p, int32_t newSize, bool clearTail) {
   try {
-    if (p != nullptr && !HeadGuardIntact(p)) throw EKDBException(30002, "Invalid pointer");
+    if (p != nullptr && !HeadGuardIntact(p)) throw EKDBException(KDBErrReallocInvalidPointer);
     const int32_t oldSize = p == nullptr ? 0 : StoredSize(p);
     void* newBlock = GetMem(newSize);
     if (oldSize > 0) std::memcpy(newBlock, p, static_cast<size_t>(std::min(oldSize, newSize)));
@@ -168,7 +168,7 @@ void TKDBMemoryManager::ReallocMem(void*& p, int32_t newSize, bool clearTail) {
     void* oldBlock = std::exchange(p, newBlock);
     FreeMem(oldBlock);
   } catch (const std::exception& e) {
-    throw EKDBException(30014, "ReallocMem error: %s", {e.what()});
+    throw EKDBException(KDBErrReallocMem, {e.what()});
   }
 }
 
@@ -176,7 +176,7 @@ void TKDBMemoryManager::ReallocMemAndClearTail(void*& p, int32_t newSize) { Real
 
 int32_t TKDBMemoryManager::GetMemoryBufferSize(const void* p) const {
   if (p == nullptr) return 0;
-  if (!HeadGuardIntact(p)) throw EKDBException(30005, "Invalid pointer");
+  if (!HeadGuardIntact(p)) throw EKDBException(KDBErrBufferSizeInvalidPointer);
   return StoredSize(p);
 }
 

@@ -94,7 +94,7 @@ TKDBAdvancedFieldType BaseToAdvancedFieldType(TKDBBaseFieldType type) {
 
 TKDBAdvancedFieldType FieldTypeToAdvancedFieldType(TFieldType type) {
   const auto* row = FirstRow([type](const TSQLFieldType& r) { return r.FieldType == type; });
-  if (!row) throw EKDBException(30289, "Unknown DataType: '%s'", {std::to_string(static_cast<int>(type))});
+  if (!row) throw EKDBException(KDBErrUnknownPlatformFieldType, {std::to_string(static_cast<int>(type))});
   return row->AdvancedFieldType;
 }
 
@@ -166,7 +166,7 @@ int32_t GetBaseFieldDataSize(TKDBBaseFieldType type, int32_t fieldSize) {
     default:
       return FixedBaseFieldDataSize(type);
   }
-  throw EKDBException(30050, "Unknown DataType: '%s'", {BaseFieldTypeName(type)});
+  throw EKDBException(KDBErrNoDataSizeForType, {BaseFieldTypeName(type)});
 }
 
 int32_t GetBaseFieldDiskDataSize(TKDBBaseFieldType type, int32_t fieldSize) {

@@ -84,7 +84,7 @@ TKDBCompareResult CompareSameType(const void* image1, int32_t size1, const void*
       return a.Date != b.Date ? Order(a.Date, b.Date) : Order(a.Time, b.Time);
     }
     case bftLogical: return Order(LoadImage<int16_t>(image1) != 0, LoadImage<int16_t>(image2) != 0);
-    default: throw EKDBException(30047, "Unknown DataType: '%s'", {BaseFieldTypeName(type)});
+    default: throw EKDBException(KDBErrNoCompareForType, {BaseFieldTypeName(type)});
   }
 }
 
@@ -111,10 +111,9 @@ TKDBCompareResult CompareValueBuffers(const void* image1, const void* image2, TK
   if (!sameType) {
     type = CommonBaseFieldType(type1, type2, true);
     if (type == bftUnknown)
-      throw EKDBException(30044, "Cannot compare Incompatible DataTypes: '%s' and '%s'",
-                          {BaseFieldTypeName(type1), BaseFieldTypeName(type2)});
+      throw EKDBException(KDBErrIncompatibleCompareTypes, {BaseFieldTypeName(type1), BaseFieldTypeName(type2)});
   }
-  if (!image1 || !image2) throw EKDBException(30140, "Value is Null");
+  if (!image1 || !image2) throw EKDBException(KDBErrCompareNullImage);
   std::string converted1;
   std::string converted2;
   ConvertSide(image1, size1, type1, type, converted1);

@@ -321,12 +321,10 @@ void ConvertValueImage(const void* source, int32_t sourceSize, TKDBBaseFieldType
     converted = Convert(source, sourceSize, sourceType, writer);
   } catch (const std::exception&) {
     target.clear();
-    throw EKDBException(30051, "Cannot cast from '%s' to '%s'",
-                        {BaseFieldTypeName(sourceType), BaseFieldTypeName(targetType)});
+    throw EKDBException(KDBErrCastFailed, {BaseFieldTypeName(sourceType), BaseFieldTypeName(targetType)});
   }
   if (!converted)
-    throw EKDBException(30052, "Cannot cast from '%s' to '%s'",
-                        {BaseFieldTypeName(sourceType), BaseFieldTypeName(targetType)});
+    throw EKDBException(KDBErrNoCast, {BaseFieldTypeName(sourceType), BaseFieldTypeName(targetType)});
 }
 
 void* CopyValueImage(const void* image, int32_t size) {
@@ -334,7 +332,7 @@ void* CopyValueImage(const void* image, int32_t size) {
   try {
     copy = KDBMemoryManager().GetMem(size > 0 ? size : 1);
   } catch (const std::exception&) {
-    throw EKDBException(30054, "Cannot copy data into new memory");
+    throw EKDBException(KDBErrCannotCopyData);
   }
   if (size > 0) std::memcpy(copy, image, static_cast<size_t>(size));
   return copy;

@@ -78,7 +78,7 @@ void TKDBVariant::SetData(const void* buffer, int32_t size, TKDBBaseFieldType da
 
 bool TKDBVariant::CopyDataToAddress(void* buffer, int32_t maxSize) const {
   if (IsNull()) return false;
-  if (maxSize != -1 && maxSize < FDataSize) throw EKDBException(20056, "Buffer size exceeded");
+  if (maxSize != -1 && maxSize < FDataSize) throw EKDBException(KDBErrBufferSizeExceeded);
   if (IsStringDataType() && FDataSize <= 1) return false;
   std::memcpy(buffer, FPData, static_cast<size_t>(FDataSize));
   return true;
@@ -146,7 +146,7 @@ void TKDBVariant::Store(TKDBBaseFieldType type, const void* image, int32_t size,
 }
 
 const void* TKDBVariant::ImageAs(TKDBBaseFieldType type, std::string& holder, int32_t& size) const {
-  if (IsNull()) throw EKDBException(30016, "Value is Null");
+  if (IsNull()) throw EKDBException(KDBErrValueIsNull);
   if (FDataType == type) {
     size = FDataSize;
     return FPData;
@@ -273,7 +273,7 @@ TVariant TKDBVariant::AsVariant() const {
     case bftTime: return TVariant::Date(AsTTime());
     case bftDateTime: return TVariant::Date(AsTDateTime());
     case bftLogical: return TVariant(AsBoolean());
-    default: throw EKDBException(30114, "Unsupported Variant Type %s", {BaseFieldTypeName(FDataType)});
+    default: throw EKDBException(KDBErrNoVariantForType, {BaseFieldTypeName(FDataType)});
   }
 }
 
@@ -296,6 +296,6 @@ void TKDBVariant::SetAsVariant(const TVariant& value) {
     case varOleStr: return SetAsWideString(value.Get<TVariant::TOleStr>()->Value);
     case varUString: return SetAsWideString(*value.Get<std::u16string>());
     case varString: return SetAsAnsiString(*value.Get<std::string>());
-    default: throw EKDBException(30113, "Unsupported Variant Type %s", {std::to_string(value.VarType())});
+    default: throw EKDBException(KDBErrUnsupportedVariantType, {std::to_string(value.VarType())});
   }
 }

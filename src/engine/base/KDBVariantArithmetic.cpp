@@ -9,11 +9,12 @@
 
 namespace {
 
-constexpr int32_t NotNumericCodes[] = {30124, 30125, 30126, 30127};
+constexpr TKDBErrorCode NotNumericErrors[] = {KDBErrNotNumericAdd, KDBErrNotNumericSub, KDBErrNotNumericMul,
+                                             KDBErrNotNumericDiv};
 constexpr const char* OperatorSymbols[] = {"+", "-", "*", "/"};
 
 [[noreturn]] void RaiseDivisionError(const char* platformMessage) {
-  throw EKDBException(30128, "Division error: %s", {platformMessage});
+  throw EKDBException(KDBErrDivision, {platformMessage});
 }
 
 // Integers calculate in 64 bits with two's complement wrap-around; the caller keeps the low
@@ -115,7 +116,7 @@ void TKDBVariant::Calculate(const TKDBVariant& value, TArithmetic operation) {
                        type == bftLogical;
   const bool concatenation = operation == TArithmetic::Add && IsStringBaseType(type);
   if (!numeric && !concatenation)
-    throw EKDBException(NotNumericCodes[op], "Not numeric argument in numeric operator '%s'", {OperatorSymbols[op]});
+    throw EKDBException(NotNumericErrors[op], {OperatorSymbols[op]});
 
   Cast(type);
   if (concatenation) return Concatenate(value);
@@ -149,7 +150,7 @@ void TKDBVariant::InvertValue() {
   const bool invertible = IsIntegerType(FDataType) || IsFloatType(FDataType) || FDataType == bftCurrency ||
                           FDataType == bftDate || FDataType == bftLogical;
   if (!invertible)
-    throw EKDBException(30123, "Cannot invert value with not numeric type '%s'", {BaseFieldTypeName(FDataType)});
+    throw EKDBException(KDBErrCannotInvert, {BaseFieldTypeName(FDataType)});
   MakeImageOwn();
   if (IsIntegerType(FDataType)) {
     // An unsigned value is negated as the signed value of its width: 8-bit 5 becomes 251.

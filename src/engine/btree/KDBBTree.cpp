@@ -64,7 +64,7 @@ void TKDBBTree::CheckIntegrity(int32_t sessionID) {
   Root(sessionID).CheckIntegrity(sessionID, path);
 }
 
-bool TKDBBTree::Next(int32_t sessionID, TKDBKeyPath& position, int32_t errorCode) const {
+bool TKDBBTree::Next(int32_t sessionID, TKDBKeyPath& position, const TKDBErrorCode& noSibling) const {
   int32_t level = position.Count - 1;
   while (level >= 0 && position.Items[static_cast<size_t>(level)].EntryNo >=
                            position.Items[static_cast<size_t>(level)].EntryCount - 1)
@@ -74,13 +74,13 @@ bool TKDBBTree::Next(int32_t sessionID, TKDBKeyPath& position, int32_t errorCode
   for (int32_t deeper = level + 1; deeper < position.Count; ++deeper) {
     TKDBKeyPathItem& item = position.Items[static_cast<size_t>(deeper)];
     const int32_t rightPageNo = Page(sessionID, item.PageNo).RightPageNo();
-    if (rightPageNo == -1) throw EKDBException(errorCode, "Index error: invalid page number");
+    if (rightPageNo == -1) throw EKDBException(noSibling);
     item = {rightPageNo, 0, Page(sessionID, rightPageNo).EntryCount()};
   }
   return true;
 }
 
-bool TKDBBTree::Prior(int32_t sessionID, TKDBKeyPath& position, int32_t errorCode) const {
+bool TKDBBTree::Prior(int32_t sessionID, TKDBKeyPath& position, const TKDBErrorCode& noSibling) const {
   int32_t level = position.Count - 1;
   while (level >= 0 && position.Items[static_cast<size_t>(level)].EntryNo <= 0) --level;
   if (level < 0) return false;
@@ -88,7 +88,7 @@ bool TKDBBTree::Prior(int32_t sessionID, TKDBKeyPath& position, int32_t errorCod
   for (int32_t deeper = level + 1; deeper < position.Count; ++deeper) {
     TKDBKeyPathItem& item = position.Items[static_cast<size_t>(deeper)];
     const int32_t leftPageNo = Page(sessionID, item.PageNo).LeftPageNo();
-    if (leftPageNo == -1) throw EKDBException(errorCode, "Index error: invalid page number");
+    if (leftPageNo == -1) throw EKDBException(noSibling);
     const int32_t count = Page(sessionID, leftPageNo).EntryCount();
     item = {leftPageNo, count - 1, count};
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/btree/KDBBTreePage.h"
 
 class TKDBBTree {
@@ -32,10 +33,10 @@ class TKDBBTree {
   void CheckIntegrity(int32_t sessionID);
 
   // Moves the position one entry forward / back; false past the last / first entry. A level
-  // whose page has no sibling where one is needed raises errorCode "Index error: invalid page
-  // number".
-  bool Next(int32_t sessionID, TKDBKeyPath& position, int32_t errorCode) const;
-  bool Prior(int32_t sessionID, TKDBKeyPath& position, int32_t errorCode) const;
+  // whose page has no sibling where one is needed raises NoSibling, the caller's entry with the
+  // text "Index error: invalid page number".
+  bool Next(int32_t sessionID, TKDBKeyPath& position, const TKDBErrorCode& noSibling) const;
+  bool Prior(int32_t sessionID, TKDBKeyPath& position, const TKDBErrorCode& noSibling) const;
   // Copies the key and / or reference of the leaf entry the position stands on (either may be
   // nil).
   void ReadEntry(int32_t sessionID, const TKDBKeyPath& position, uint8_t* key, uint8_t* reference) const;

@@ -8,8 +8,8 @@
 
 namespace {
 
-[[noreturn]] void IntegrityError(int32_t code, int32_t pageNo, int32_t entryNo) {
-  throw EKDBException(code, "Index integrity error. PageNo=%d EntryNo=%d", {pageNo, entryNo});
+[[noreturn]] void IntegrityError(const TKDBErrorCode& error, int32_t pageNo, int32_t entryNo) {
+  throw EKDBException(error, {pageNo, entryNo});
 }
 
 // One entry of a leaf, copied out.
@@ -30,7 +30,7 @@ void TKDBBTreeLeafController::CheckIntegrity(TKDBBTreePage& page, int32_t sessio
                                                reference, sessionID, true);
     if (result < 0 || (result == 0 && referencesOrdered &&
                        keyRef.CompareReferences(previousReference, reference) >= 0))
-      IntegrityError(20028, page.PageNo(), entry);
+      IntegrityError(KDBErrLeafEntriesOutOfOrder, page.PageNo(), entry);
   }
 }
 
@@ -43,27 +43,31 @@ void TKDBBTreeNodeController::CheckIntegrity(TKDBBTreePage& page, int32_t sessio
   for (int32_t entry = 0; entry < count; ++entry) {
     const int32_t childPageNo = page.ChildPageNo(entry);
     if (childPageNo == page.PageNo() || keyPath.PageExists(childPageNo))
-      IntegrityError(20032, page.PageNo(), entry);
+      IntegrityError(KDBErrChildPageRepeated, page.PageNo(), entry);
     TKDBBTreePage child = Child(page, sessionID, entry);
-    if (entry > 0 && child.LeftPageNo() != page.ChildPageNo(entry - 1)) IntegrityError(20033, page.PageNo(), entry);
+    if (entry > 0 && child.LeftPageNo() != page.ChildPageNo(entry - 1))
+      IntegrityError(KDBErrBrokenLeftSibling, page.PageNo(), entry);
     if (entry < count - 1 && child.RightPageNo() != page.ChildPageNo(entry + 1))
-      IntegrityError(20034, page.PageNo(), entry);
+      IntegrityError(KDBErrBrokenRightSibling, page.PageNo(), entry);
     keyPath.AddItem(page.PageNo(), entry, count);
     child.CheckIntegrity(sessionID, keyPath);
     keyPath.DeleteLastItem();
   }
   for (int32_t entry = 2; entry < count; ++entry)
-    if (compareKeys(page.GetPKey(entry), page.GetPKey(entry - 1)) < 0) IntegrityError(20029, page.PageNo(), entry);
+    if (compareKeys(page.GetPKey(entry), page.GetPKey(entry - 1)) < 0)
+      IntegrityError(KDBErrNodeKeysOutOfOrder, page.PageNo(), entry);
   TKDBEntryCopy last{std::vector<uint8_t>(page.KeyPrefixSize()), std::vector<uint8_t>(keyRef.FReferenceSize)};
   TKDBEntryCopy first = last;
   for (int32_t entry = 1; entry < count; ++entry) {
     const uint8_t* separator = page.GetPKey(entry);
     const bool hasLast = Child(page, sessionID, entry - 1).GetLastEntry(sessionID, last.Key.data(), last.Reference.data());
     const bool hasFirst = Child(page, sessionID, entry).GetFirstEntry(sessionID, first.Key.data(), first.Reference.data());
-    if (hasLast && compareKeys(last.Key.data(), separator) > 0) IntegrityError(20030, page.PageNo(), entry);
-    if (hasFirst && compareKeys(first.Key.data(), separator) < 0) IntegrityError(20031, page.PageNo(), entry);
+    if (hasLast && compareKeys(last.Key.data(), separator) > 0)
+      IntegrityError(KDBErrChildLastKeyAboveSeparator, page.PageNo(), entry);
+    if (hasFirst && compareKeys(first.Key.data(), separator) < 0)
+      IntegrityError(KDBErrChildFirstKeyBelowSeparator, page.PageNo(), entry);
     if (hasLast && hasFirst && keyRef.ShortKeyIsFullKey() && compareKeys(last.Key.data(), first.Key.data()) == 0 &&
         keyRef.CompareReferences(last.Reference.data(), first.Reference.data()) >= 0)
-      IntegrityError(20194, page.PageNo(), entry);
+      IntegrityError(KDBErrEqualKeysAcrossChildren, page.PageNo(), entry);
   }
 }

@@ -126,7 +126,7 @@ void TKDBBTreePage::InsertEntry(int32_t position, const uint8_t* key, const uint
 
 void TKDBBTreePage::DeleteEntry(int32_t position) const {
   const int32_t entryCount = EntryCount();
-  if (entryCount == 0) throw EKDBException(20025, "Index error: page is empty");
+  if (entryCount == 0) throw EKDBException(KDBErrIndexPageEmpty);
   const size_t entrySize = static_cast<size_t>(GetEntrySize());
   std::memmove(GetPKey(position), GetPKey(position + 1), static_cast<size_t>(entryCount - position - 1) * entrySize);
   SetEntryCount(entryCount - 1);
@@ -217,13 +217,13 @@ void TKDBBTreePage::CheckIntegrity(int32_t sessionID, TKDBKeyPath& keyPath) {
 }
 
 void TKDBBTreePage::InsertNodeEntry(int32_t position, const uint8_t* key, int32_t childPageNo) {
-  if (IsLeaf()) throw EKDBException(20020, "Internal index error");
+  if (IsLeaf()) throw EKDBException(KDBErrInsertNodeEntryInLeaf);
   uint8_t reference[KDBNodeReferenceSize];
   KDBPutLE(reference, childPageNo);
   InsertEntry(position, key, reference);
 }
 
 void TKDBBTreePage::DeleteNodeEntry(int32_t position) {
-  if (IsLeaf()) throw EKDBException(20024, "Internal index error");
+  if (IsLeaf()) throw EKDBException(KDBErrDeleteNodeEntryInLeaf);
   DeleteEntry(position);
 }

@@ -24,17 +24,17 @@ TKDBBTreePageIndex::TKDBBTreePageIndex(TKDBPageManager& pageManager) : FTree(pag
 void TKDBBTreePageIndex::CreateIndex(int32_t sessionID) { FTree.CreateRoot(sessionID); }
 
 void TKDBBTreePageIndex::DropIndex(int32_t sessionID) {
-  if (RootPageNo() == -1) throw EKDBException(20110, "Invalid page number");
+  if (RootPageNo() == -1) throw EKDBException(KDBErrPageIndexNotCreated);
   FTree.FreeAllPages(sessionID, false);
 }
 
 void TKDBBTreePageIndex::EmptyIndex(int32_t sessionID) {
-  if (RootPageNo() == -1) throw EKDBException(20110, "Invalid page number");
+  if (RootPageNo() == -1) throw EKDBException(KDBErrPageIndexNotCreated);
   FTree.FreeAllPages(sessionID, true);
 }
 
-void TKDBBTreePageIndex::CheckRoot(int32_t errorCode) const {
-  if (RootPageNo() == -1) throw EKDBException(errorCode, "Index error: invalid page number");
+void TKDBBTreePageIndex::CheckRoot(const TKDBErrorCode& error) const {
+  if (RootPageNo() == -1) throw EKDBException(error);
 }
 
 bool TKDBBTreePageIndex::FindPage(int32_t sessionID, int32_t pageNo, TKDBKeyPath& position) {
@@ -67,7 +67,7 @@ void TKDBBTreePageIndex::AddToPage(int32_t sessionID, int32_t pageNo, int32_t si
     return;
   }
   const TPageCount entry = ReadEntry(sessionID, position);
-  if (!HasRoom(entry.Count, size)) throw EKDBException(20106, "Cannot add data item to page. Page is full");
+  if (!HasRoom(entry.Count, size)) throw EKDBException(KDBErrPageIndexPageFull);
   SetCount(sessionID, position, entry, entry.Count + size);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBBTreeKeyRef.h"
 
@@ -38,8 +39,8 @@ class TKDBBTreePageIndex {
     int32_t Count = 0;
   };
 
-  // Raises errorCode "Index error: invalid page number" when there is no list.
-  void CheckRoot(int32_t errorCode) const;
+  // Raises the error ("Index error: invalid page number") when there is no list.
+  void CheckRoot(const TKDBErrorCode& error) const;
   // The entry of the page; false when the page is not listed.
   bool FindPage(int32_t sessionID, int32_t pageNo, TKDBKeyPath& position);
   TPageCount ReadEntry(int32_t sessionID, const TKDBKeyPath& position) const;
@@ -60,7 +61,7 @@ class TKDBBTreePageIndex {
     if (!FTree.GetFirstPosition(sessionID, position)) return;
     do {
       if (!visit(ReadEntry(sessionID, position))) return;
-    } while (FTree.Next(sessionID, position, 20118));
+    } while (FTree.Next(sessionID, position, KDBErrWalkPageIndex));
   }
 
   TKDBPageKeyRef FKeyRef;

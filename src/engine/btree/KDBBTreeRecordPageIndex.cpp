@@ -4,29 +4,29 @@
 #include "engine/base/KDBLittleEndian.h"
 
 bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& pageNo) {
-  CheckRoot(20115);
+  CheckRoot(KDBErrFindPageWithoutPageIndex);
   return FindPageWithRoom(sessionID, 1, pageNo);
 }
 
 void TKDBBTreeRecordPageIndex::AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount) {
-  CheckRoot(20116);
+  CheckRoot(KDBErrAddToPageWithoutPageIndex);
   AddToPage(sessionID, pageNo, addCount);
 }
 
 void TKDBBTreeRecordPageIndex::DeleteRecord(int32_t sessionID, int32_t pageNo, int32_t newItemCount) {
-  CheckRoot(20117);
+  CheckRoot(KDBErrDeleteFromPageWithoutPageIndex);
   TKDBKeyPath position;
-  if (!FindPage(sessionID, pageNo, position)) throw EKDBException(20111, "Invalid page number");
+  if (!FindPage(sessionID, pageNo, position)) throw EKDBException(KDBErrPageIndexPageNotListed);
   const TPageCount entry = ReadEntry(sessionID, position);
   if (newItemCount < 0) {
-    if (entry.Count == 0) throw EKDBException(20112, "Index error: page is empty");
+    if (entry.Count == 0) throw EKDBException(KDBErrPageIndexPageEmpty);
     newItemCount = entry.Count - 1;
   }
   SetCount(sessionID, position, entry, newItemCount);
 }
 
 bool TKDBBTreeRecordPageIndex::GetFirstRecordPage(int32_t sessionID, int32_t& pageNo) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   TKDBKeyPath position;
   if (!FTree.GetFirstPosition(sessionID, position)) return false;
   pageNo = ReadEntry(sessionID, position).PageNo;
@@ -34,7 +34,7 @@ bool TKDBBTreeRecordPageIndex::GetFirstRecordPage(int32_t sessionID, int32_t& pa
 }
 
 bool TKDBBTreeRecordPageIndex::GetLastRecordPage(int32_t sessionID, int32_t& pageNo) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   TKDBKeyPath position;
   if (!FTree.GetLastPosition(sessionID, position)) return false;
   pageNo = ReadEntry(sessionID, position).PageNo;
@@ -42,19 +42,20 @@ bool TKDBBTreeRecordPageIndex::GetLastRecordPage(int32_t sessionID, int32_t& pag
 }
 
 bool TKDBBTreeRecordPageIndex::GetNextRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo) {
-  return StepRecordPage(sessionID, currentPageNo, pageNo, true, 20104);
+  return StepRecordPage(sessionID, currentPageNo, pageNo, true, KDBErrNextRecordPageNotListed);
 }
 
 bool TKDBBTreeRecordPageIndex::GetPriorRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo) {
-  return StepRecordPage(sessionID, currentPageNo, pageNo, false, 20105);
+  return StepRecordPage(sessionID, currentPageNo, pageNo, false, KDBErrPriorRecordPageNotListed);
 }
 
 bool TKDBBTreeRecordPageIndex::StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo,
-                                              bool forward, int32_t errorCode) {
-  CheckRoot(20118);
+                                              bool forward, const TKDBErrorCode& notListed) {
+  CheckRoot(KDBErrWalkPageIndex);
   TKDBKeyPath position;
-  if (!FindPage(sessionID, currentPageNo, position)) throw EKDBException(errorCode, "Invalid page number");
-  const bool moved = forward ? FTree.Next(sessionID, position, 20118) : FTree.Prior(sessionID, position, 20118);
+  if (!FindPage(sessionID, currentPageNo, position)) throw EKDBException(notListed);
+  const bool moved = forward ? FTree.Next(sessionID, position, KDBErrWalkPageIndex)
+                             : FTree.Prior(sessionID, position, KDBErrWalkPageIndex);
   if (!moved) return false;
   pageNo = ReadEntry(sessionID, position).PageNo;
   return true;
@@ -70,7 +71,7 @@ bool TKDBBTreeRecordPageIndex::GetRecordPageBefore(int32_t sessionID, int32_t pa
 
 bool TKDBBTreeRecordPageIndex::NeighbourRecordPage(int32_t sessionID, int32_t pageNo, TKDBSearchCondition condition,
                                                    int32_t& found) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   uint8_t key[4];
   KDBPutLE<int32_t>(key, pageNo);
   TKDBKeyPath position;
@@ -81,7 +82,7 @@ bool TKDBBTreeRecordPageIndex::NeighbourRecordPage(int32_t sessionID, int32_t pa
 
 void TKDBBTreeRecordPageIndex::GetRecordByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& recNoOnPage,
                                                 int32_t recNo) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   int64_t before = 0;
   bool found = false;
   ForEachPage(sessionID, [&](const TPageCount& entry) {
@@ -94,12 +95,12 @@ void TKDBBTreeRecordPageIndex::GetRecordByRecNo(int32_t sessionID, int32_t& page
     before += entry.Count;
     return true;
   });
-  if (!found || recNo < 0) throw EKDBException(20113, "Cannot set RecNo greater than RecordCount");
+  if (!found || recNo < 0) throw EKDBException(KDBErrPageIndexRecNoTooLarge);
 }
 
 void TKDBBTreeRecordPageIndex::GetRecNoByRecord(int32_t sessionID, int32_t pageNo, int32_t& recNo,
                                                 int32_t recNoOnPage) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   int64_t before = 0;
   bool found = false;
   ForEachPage(sessionID, [&](const TPageCount& entry) {
@@ -110,20 +111,17 @@ void TKDBBTreeRecordPageIndex::GetRecNoByRecord(int32_t sessionID, int32_t pageN
     before += entry.Count;
     return true;
   });
-  if (!found) throw EKDBException(20114, "Invalid page number");
+  if (!found) throw EKDBException(KDBErrRecNoPageNotListed);
   recNo = static_cast<int32_t>(before + recNoOnPage);
 }
 
 void TKDBBTreeRecordPageIndex::Validate(int32_t sessionID, int64_t storedRecordCount) {
-  CheckRoot(20118);
+  CheckRoot(KDBErrWalkPageIndex);
   int64_t listed = 0;
   ForEachPage(sessionID, [&](const TPageCount& entry) {
     listed += entry.Count;
     return true;
   });
   if (listed != storedRecordCount)
-    throw EKDBException(20292,
-                        "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, "
-                        "MostUpdated.RecordCount=%d",
-                        {listed, storedRecordCount});
+    throw EKDBException(KDBErrRecordPageIndexCount, {listed, storedRecordCount});
 }

@@ -40,6 +40,7 @@ class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
   void Validate(int32_t sessionID, int64_t storedRecordCount);
 
  private:
-  bool StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo, bool forward, int32_t errorCode);
+  bool StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo, bool forward,
+                      const TKDBErrorCode& notListed);
   bool NeighbourRecordPage(int32_t sessionID, int32_t pageNo, TKDBSearchCondition condition, int32_t& found);
 };

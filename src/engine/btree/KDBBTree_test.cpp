@@ -10,6 +10,9 @@
 
 namespace {
 
+// Moving along a tree raises the entry its caller passes; this one stands for the callers'.
+constexpr TKDBErrorCode NoSibling{20102, "Index error: invalid page number"};
+
 using KDBBTreeTest = KDBIntTreeTest;
 
 std::vector<int32_t> Range(int32_t from, int32_t to) {
@@ -106,14 +109,14 @@ TEST_F(KDBBTreeTest, PositionsMoveThroughEveryEntryBothWaysAndStopAtTheEnds) {
   do {
     FTree.ReadEntry(Session, path, key.data(), nullptr);
     forward.push_back(ValueOf(key));
-  } while (FTree.Next(Session, path, 20100));
+  } while (FTree.Next(Session, path, NoSibling));
   EXPECT_EQ(forward, Range(0, 200));
   ASSERT_TRUE(FTree.GetLastPosition(Session, path));
   std::vector<int32_t> backward;
   do {
     FTree.ReadEntry(Session, path, key.data(), nullptr);
     backward.insert(backward.begin(), ValueOf(key));
-  } while (FTree.Prior(Session, path, 20101));
+  } while (FTree.Prior(Session, path, NoSibling));
   EXPECT_EQ(backward, Range(0, 200));
   // Every page taken was given back: the commit refuses pages still in use.
   EXPECT_NO_THROW(FDatabase.PageManager().ApplyChanges(Session));
@@ -127,7 +130,8 @@ TEST_F(KDBBTreeTest, MovingFromAPageWithoutSiblingRaisesTheCallersCode) {
   // A stale path: the root claims more children, the leaf level stands on the last leaf.
   path.Items[0] = {FTree.RootPageNo(), 0, 99};
   path.Items[1] = {FTree.Root(Session).ChildPageNo(FTree.Root(Session).EntryCount() - 1), 0, 1};
-  EXPECT_EQ(KDBRaisedBy([&] { FTree.Next(Session, path, 20102); }), (TKDBRaised{20102, "Index error: invalid page number - Native error: 20102"}));
+  EXPECT_EQ(KDBRaisedBy([&] { FTree.Next(Session, path, NoSibling); }),
+            (TKDBRaised{20102, "Index error: invalid page number - Native error: 20102"}));
   EXPECT_NO_THROW(FDatabase.PageManager().ApplyChanges(Session));
 }
 

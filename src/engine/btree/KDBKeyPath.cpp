@@ -8,7 +8,7 @@ void TKDBKeyPath::Clear() { *this = TKDBKeyPath(); }
 
 void TKDBKeyPath::AddItem(int32_t pageNo, int32_t entryNo, int32_t entryCount) {
   if (ItemNo < 0 || ItemNo >= KDBMaxKeyPathLevels)
-    throw EKDBException(20253, "Index error: tree is deeper than %d levels", {KDBMaxKeyPathLevels});
+    throw EKDBException(KDBErrTreeTooDeep, {KDBMaxKeyPathLevels});
   Items[static_cast<size_t>(ItemNo)] = {pageNo, entryNo, entryCount};
   ++ItemNo;
   Count = ItemNo;
@@ -33,10 +33,10 @@ bool TKDBKeyPath::PageExists(int32_t pageNo) const {
 }
 
 int TKDBKeyPath::Compare(const TKDBKeyPath& other) const {
-  if (Count != other.Count) throw EKDBException(20051, "Invalid index key path");
+  if (Count != other.Count) throw EKDBException(KDBErrKeyPathDepthMismatch);
   for (int32_t level = 0; level < Count; ++level)
     if (Items[static_cast<size_t>(level)].PageNo != other.Items[static_cast<size_t>(level)].PageNo)
-      throw EKDBException(20052, "Invalid index key path");
+      throw EKDBException(KDBErrKeyPathPageMismatch);
   for (int32_t level = 0; level < Count; ++level) {
     const int32_t entry = Items[static_cast<size_t>(level)].EntryNo;
     const int32_t otherEntry = other.Items[static_cast<size_t>(level)].EntryNo;

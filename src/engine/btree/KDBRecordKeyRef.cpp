@@ -66,23 +66,19 @@ void TKDBRecordKeyRef::SetPartCount(int32_t count) {
 }
 
 void TKDBRecordKeyRef::Assign(const TKDBIndexDef& indexDef, TKDBKeyRecordSource* tableData) {
-  if (!tableData) throw EKDBException(20044, "Pointer is nil");
+  if (!tableData) throw EKDBException(KDBErrKeyRefWithoutTable);
   const TKDBFieldDefs* fieldDefs = tableData->KeyFieldDefs();
-  if (!fieldDefs) throw EKDBException(20045, "Pointer is nil");
+  if (!fieldDefs) throw EKDBException(KDBErrKeyRefWithoutFieldDefs);
   SetPartCount(indexDef.ColumnCount());
   int32_t shortOffset = 0;
   int32_t fullOffset = 0;
   for (int32_t i = 0; i < indexDef.ColumnCount(); ++i) {
     const TKDBIndexColumn& column = indexDef.Column(i);
     const int32_t fieldNo = fieldDefs->GetDefNumberByName(column.FFieldName);
-    if (fieldNo < 0) throw EKDBException(20043, "Cannot find index field '%s'", {column.FFieldName});
+    if (fieldNo < 0) throw EKDBException(KDBErrIndexFieldNotFound, {column.FFieldName});
     const TKDBFieldDef& field = *fieldDefs->GetFieldDef(fieldNo);
     if (IsBlobBaseType(field.FBaseFieldType))
-      throw EKDBException(20295,
-                          "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use "
-                          "CAST(blob_field, string) function to convert BLOB field to a string expression before "
-                          "indexing.",
-                          {column.FFieldName});
+      throw EKDBException(KDBErrCannotIndexBlob, {column.FFieldName});
     TKDBKeyPart& part = Parts[static_cast<size_t>(i)];
     const int32_t memorySize = field.FMemoryDataSize;
     const int32_t maxIndexedSize = std::max(column.FMaxIndexedSize, 0);
@@ -194,7 +190,7 @@ int TKDBRecordKeyRef::CompareFullKeys(const uint8_t* key1, const uint8_t* key2) 
 
 void TKDBRecordKeyRef::FullKeyOfReference(int32_t sessionID, const uint8_t* reference, std::vector<uint8_t>& key) {
   if (!LTableData || !LTableData->ReadRecordForKey(sessionID, KDBReferenceToRecordID(reference), FRowBuffer.data()))
-    throw EKDBException(20170, "Cannot retrieve record for index");
+    throw EKDBException(KDBErrCannotRetrieveRecordForIndex);
   MakeFullKeyFromRecordBuffer(FRowBuffer.data(), key.data());
 }
 

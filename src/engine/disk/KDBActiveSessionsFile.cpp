@@ -24,7 +24,7 @@ void TKDBActiveSessionsFile::CloseFile() {
 }
 
 template <typename TAction>
-auto TKDBActiveSessionsFile::UnderFileLock(int32_t errorCode, TAction&& action) -> decltype(action()) {
+auto TKDBActiveSessionsFile::UnderFileLock(const TKDBErrorCode& unlockFailed, TAction&& action) -> decltype(action()) {
   // The wait is bounded; when it runs out the work goes on without the lock, and giving back the
   // lock that was never taken reports the failure.
   RetryLock(KDBLockTries, KDBLockPauseMs, [this] { return FHandle.LockFile(); });
@@ -37,31 +37,29 @@ auto TKDBActiveSessionsFile::UnderFileLock(int32_t errorCode, TAction&& action) 
   } unlockOnError{FHandle};
   auto result = action();
   unlockOnError.Done = true;
-  if (!FHandle.UnlockFile()) throw EKDBException(errorCode, "Cannot unlock sessions file");
+  if (!FHandle.UnlockFile()) throw EKDBException(unlockFailed);
   return result;
 }
 
 int32_t TKDBActiveSessionsFile::MultiUserConnect() {
   if (!LPageManager.MultiUser()) return 0;
-  return UnderFileLock(20093, [this] {
+  return UnderFileLock(KDBErrUnlockSessionsOnConnect, [this] {
     for (int32_t slot = 0; slot < FMaxSessionCount; ++slot)
       if (FHandle.LockByte(slot)) return slot;
-    throw EKDBException(20094,
-                        "Cannot connect session. Maximum connections quantity exceeded or database is open in "
-                        "single-user mode");
+    throw EKDBException(KDBErrNoFreeSessionSlot);
   });
 }
 
 void TKDBActiveSessionsFile::MultiUserDisconnect(int32_t sessionID) {
-  UnderFileLock(20096, [&] {
+  UnderFileLock(KDBErrUnlockSessionsOnDisconnect, [&] {
     if (sessionID < 0 || sessionID >= FMaxSessionCount || !FHandle.UnlockByte(sessionID))
-      throw EKDBException(20095, "Cannot disconnect session");
+      throw EKDBException(KDBErrCannotDisconnectSession);
     return 0;
   });
 }
 
 bool TKDBActiveSessionsFile::SingleUserConnect() {
-  return UnderFileLock(20240, [this] {
+  return UnderFileLock(KDBErrUnlockSessionsOnSingleUserConnect, [this] {
     if (FHandle.IsRegionLocked(0, FMaxSessionCount)) return false;
     for (int32_t slot = 0; slot < FMaxSessionCount; ++slot) {
       if (FHandle.LockByte(slot)) continue;
@@ -75,14 +73,14 @@ bool TKDBActiveSessionsFile::SingleUserConnect() {
 }
 
 void TKDBActiveSessionsFile::SingleUserDisconnect() {
-  UnderFileLock(20241, [this] {
+  UnderFileLock(KDBErrUnlockSessionsOnSingleUserDisconnect, [this] {
     for (int32_t slot = 0; slot < FMaxSessionCount; ++slot) FHandle.UnlockByte(slot);
     return 0;
   });
 }
 
 int32_t TKDBActiveSessionsFile::GetDBFileConnectionsCount() {
-  return UnderFileLock(30484, [this] {
+  return UnderFileLock(KDBErrUnlockSessionsOnCount, [this] {
     int32_t count = 0;
     for (int32_t slot = 0; slot < FMaxSessionCount; ++slot)
       if (FHandle.IsByteLocked(slot)) ++count;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBInternalDBDirectAccessFile.h"
 
 class TKDBActiveSessionsFile {
@@ -43,7 +44,7 @@ class TKDBActiveSessionsFile {
  private:
   // Runs action under the file lock; raises errorCode when the lock cannot be given back.
   template <typename TAction>
-  auto UnderFileLock(int32_t errorCode, TAction&& action) -> decltype(action());
+  auto UnderFileLock(const TKDBErrorCode& unlockFailed, TAction&& action) -> decltype(action());
 
   TKDBDiskPageManager& LPageManager;
   TKDBInternalDBDirectAccessFile FHandle;

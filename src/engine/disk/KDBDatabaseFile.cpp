@@ -30,7 +30,7 @@ TFileAccess OSAccess(TKDBAccessMode accessMode) {
     case amReadWrite:
       return faReadWrite;
   }
-  throw EKDBException(30366, "Unknown Access mode: '%d'", {static_cast<int>(accessMode)});
+  throw EKDBException(KDBErrUnknownAccessMode, {static_cast<int>(accessMode)});
 }
 
 TFileShare OSShare(TKDBShareMode shareMode) {
@@ -42,7 +42,7 @@ TFileShare OSShare(TKDBShareMode shareMode) {
     case smShareDenyWrite:
       return fsDenyWrite;
   }
-  throw EKDBException(30367, "Unknown Share mode: '%d'", {static_cast<int>(shareMode)});
+  throw EKDBException(KDBErrUnknownShareMode, {static_cast<int>(shareMode)});
 }
 
 bool IsHeaderAt(const uint8_t* bytes) {
@@ -85,23 +85,22 @@ TKDBDatabaseFile::~TKDBDatabaseFile() {
 }
 
 void TKDBDatabaseFile::CheckOpened(const char* operation) const {
-  if (!FIsOpened) throw EKDBException(30376, "Cannot perform this operation (%s) on a closed file", {operation});
+  if (!FIsOpened) throw EKDBException(KDBErrFileClosed, {operation});
 }
 
 void TKDBDatabaseFile::CheckClosed(const char* operation) const {
-  if (FIsOpened) throw EKDBException(30377, "Cannot perform this operation (%s) on a opened file", {operation});
+  if (FIsOpened) throw EKDBException(KDBErrFileOpened, {operation});
 }
 
 void TKDBDatabaseFile::CreateAndOpenFile(const std::string& fileName) {
   CheckClosed("CreateFile");
   if (fileName.find_first_not_of(" \t") == std::string::npos)
-    throw EKDBException(30374, "Cannot create file with blank FileName");
+    throw EKDBException(KDBErrBlankFileName);
   FFileName = fileName;
   try {
     FHandle = FFileSystem.CreateFile(fileName, fsExclusive);
   } catch (const EOSError& error) {
-    throw EKDBException(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s",
-                        {fileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotCreateDatabaseFile, {fileName, error.ErrorCode(), error.ErrorText()});
   }
   FAccessMode = amReadWrite;
   FShareMode = smExclusive;
@@ -117,8 +116,7 @@ void TKDBDatabaseFile::OpenFile(const std::string& fileName, TKDBAccessMode acce
   try {
     FHandle = FFileSystem.OpenFile(fileName, access, share);
   } catch (const EOSError& error) {
-    throw EKDBException(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s",
-                        {fileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotOpenDatabaseFile, {fileName, error.ErrorCode(), error.ErrorText()});
   }
   FFileName = fileName;
   FAccessMode = accessMode;
@@ -134,8 +132,7 @@ void TKDBDatabaseFile::CloseFile() {
   try {
     FHandle->Close();
   } catch (const EOSError& error) {
-    throw EKDBException(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s",
-                        {FFileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotCloseDatabaseFile, {FFileName, error.ErrorCode(), error.ErrorText()});
   }
 }
 
@@ -144,8 +141,7 @@ void TKDBDatabaseFile::DeleteFile() {
   try {
     FFileSystem.DeleteFile(FFileName);
   } catch (const EOSError& error) {
-    throw EKDBException(30362, "Cannot delete file: '%s' Error code: %d. ErrorMessage: %s",
-                        {FFileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotDeleteDatabaseFile, {FFileName, error.ErrorCode(), error.ErrorText()});
   }
 }
 
@@ -153,16 +149,14 @@ void TKDBDatabaseFile::RenameFile(const std::string& oldName, const std::string&
   try {
     FFileSystem.RenameFile(oldName, newName);
   } catch (const EOSError& error) {
-    throw EKDBException(30378, "Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s",
-                        {oldName, newName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotRenameFile, {oldName, newName, error.ErrorCode(), error.ErrorText()});
   }
 }
 
 void TKDBDatabaseFile::SetPosition(int64_t position) {
   CheckOpened("SetPosition");
   if (position < 0)
-    throw EKDBException(30372, "Cannot Set File Position to %d. FileName='%s'. FilePosition = %d, FileSize = %d",
-                        {position, FFileName, FPosition, SizeForMessage()});
+    throw EKDBException(KDBErrNegativeFilePosition, {position, FFileName, FPosition, SizeForMessage()});
   FPosition = position;
 }
 
@@ -186,8 +180,7 @@ void TKDBDatabaseFile::SetSize(int64_t size) {
   try {
     RunWithReopen([&] { FHandle->SetSize(size); });
   } catch (const EOSError& error) {
-    throw EKDBException(30370, "Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, size, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotTruncateFile, {FFileName, size, error.ErrorCode(), error.ErrorText()});
   }
   FPosition = size;
 }
@@ -197,8 +190,7 @@ int64_t TKDBDatabaseFile::GetSize() {
   try {
     return RunWithReopen([&] { return FHandle->Size(); });
   } catch (const EOSError& error) {
-    throw EKDBException(30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotGetFileSize, {FFileName, error.ErrorCode(), error.ErrorText()});
   }
 }
 
@@ -210,19 +202,16 @@ int64_t TKDBDatabaseFile::SizeForMessage() const {
   }
 }
 
-size_t TKDBDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t position, size_t count) {
+size_t TKDBDatabaseFile::ReadBuffer(void* buffer, const TKDBErrorCode& error, int64_t position, size_t count) {
   CheckOpened("ReadBuffer");
   try {
     const size_t bytesRead = RunWithReopen([&] { return FHandle->ReadAt(position, buffer, count); });
     std::memset(static_cast<uint8_t*>(buffer) + bytesRead, 0, count - bytesRead);
     FPosition = position + static_cast<int64_t>(bytesRead);
     return bytesRead;
-  } catch (const EOSError& error) {
+  } catch (const EOSError& osError) {
     throw EKDBException(
-        errorCode,
-        "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
-        "ErrorCode:%d. ErrorMessage: %s",
-        {FFileName, position, count, FPosition, SizeForMessage(), error.ErrorCode(), error.ErrorText()});
+        error, {FFileName, position, count, FPosition, SizeForMessage(), osError.ErrorCode(), osError.ErrorText()});
   }
 }
 
@@ -238,16 +227,13 @@ bool TKDBDatabaseFile::TryReadBuffer(void* buffer, int64_t position, size_t coun
   return true;
 }
 
-void TKDBDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t position, size_t count) {
+void TKDBDatabaseFile::WriteBuffer(const void* buffer, const TKDBErrorCode& error, int64_t position, size_t count) {
   CheckOpened("WriteBuffer");
   try {
     RunWithReopen([&] { FHandle->WriteAt(position, buffer, count); });
-  } catch (const EOSError& error) {
+  } catch (const EOSError& osError) {
     throw EKDBException(
-        errorCode,
-        "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, "
-        "ErrorCode:%d. ErrorMessage: %s",
-        {FFileName, position, count, FPosition, SizeForMessage(), error.ErrorCode(), error.ErrorText()});
+        error, {FFileName, position, count, FPosition, SizeForMessage(), osError.ErrorCode(), osError.ErrorText()});
   }
   FPosition = position + static_cast<int64_t>(count);
 }
@@ -257,8 +243,7 @@ void TKDBDatabaseFile::FlushFileBuffers() {
   try {
     RunWithReopen([&] { FHandle->Flush(); });
   } catch (const EOSError& error) {
-    throw EKDBException(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
-                        {FFileName, error.ErrorCode(), error.ErrorText()});
+    throw EKDBException(KDBErrCannotFlushFile, {FFileName, error.ErrorCode(), error.ErrorText()});
   }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBFileSystem.h"
 
 enum TKDBAccessMode : uint8_t { amReadOnly = 0, amReadWrite = 1 };
@@ -42,12 +43,14 @@ class TKDBDatabaseFile {
   int64_t GetSize();           // 30371
 
   // Reads count bytes at position and answers how many came: fewer only at the end of the file,
-  // and the rest of the buffer is then zero. Other failures raise errorCode.
-  size_t ReadBuffer(void* buffer, int32_t errorCode, int64_t position, size_t count);
+  // and the rest of the buffer is then zero. Other failures raise Error (a text of the form
+  // "Cannot Read from file: ...").
+  size_t ReadBuffer(void* buffer, const TKDBErrorCode& error, int64_t position, size_t count);
   // The same read without raising: false when the system reported a failure.
   bool TryReadBuffer(void* buffer, int64_t position, size_t count, size_t& bytesRead);
-  // Writes count bytes at position; a failure raises errorCode.
-  void WriteBuffer(const void* buffer, int32_t errorCode, int64_t position, size_t count);
+  // Writes count bytes at position; a failure raises Error (a text of the form "Cannot Write to
+  // file: ...").
+  void WriteBuffer(const void* buffer, const TKDBErrorCode& error, int64_t position, size_t count);
   void FlushFileBuffers();  // 30379
 
   // One-byte locks without waiting; true on success. A critical failure of the handle (see

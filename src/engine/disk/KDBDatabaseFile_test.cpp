@@ -51,8 +51,8 @@ TEST(KDBDatabaseFileTest, OperationsCheckTheOpenState) {
       {"GetPosition", [&] { file.GetPosition(); }},
       {"SetSize", [&] { file.SetSize(0); }},
       {"GetSize", [&] { file.GetSize(); }},
-      {"ReadBuffer", [&] { file.ReadBuffer(&byte, 1, 0, 1); }},
-      {"WriteBuffer", [&] { file.WriteBuffer(&byte, 1, 0, 1); }},
+      {"ReadBuffer", [&] { file.ReadBuffer(&byte, KDBErrReadPageRegion, 0, 1); }},
+      {"WriteBuffer", [&] { file.WriteBuffer(&byte, KDBErrWritePageRegion, 0, 1); }},
       {"FlushFileBuffers", [&] { file.FlushFileBuffers(); }},
       {"LockByte", [&] { file.LockByte(0); }},
       {"UnlockByte", [&] { file.UnlockByte(0); }},
@@ -131,9 +131,9 @@ TEST(KDBDatabaseFileTest, ShortReadAtTheEndIsZeroFilled) {
   TKDBDatabaseFile file;
   file.CreateAndOpenFile(folder.File("a.kdb"));
   const uint8_t data[] = {1, 2, 3};
-  file.WriteBuffer(data, 1, 0, 3);
+  file.WriteBuffer(data, KDBErrWritePageRegion, 0, 3);
   uint8_t buffer[6] = {9, 9, 9, 9, 9, 9};
-  EXPECT_EQ(file.ReadBuffer(buffer, 1, 1, 6), 2u);
+  EXPECT_EQ(file.ReadBuffer(buffer, KDBErrReadPageRegion, 1, 6), 2u);
   EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 6), (std::vector<uint8_t>{2, 3, 0, 0, 0, 0}));
   EXPECT_EQ(file.GetPosition(), 3);
 }
@@ -222,7 +222,7 @@ TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
   TKDBDatabaseFile file;
   file.CreateAndOpenFile(path);
   const uint8_t data[] = {'a', 'b', 'c'};
-  file.WriteBuffer(data, 1, 0, 3);
+  file.WriteBuffer(data, KDBErrWritePageRegion, 0, 3);
   file.CloseFile();
   file.OpenFile(path, amReadWrite, smShareDenyNone);
 
@@ -234,7 +234,7 @@ TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
   EXPECT_TRUE(file.LockByte(500));
   EXPECT_TRUE(file.WasCriticalError());
   uint8_t buffer[3] = {};
-  EXPECT_EQ(file.ReadBuffer(buffer, 1, 0, 3), 3u);
+  EXPECT_EQ(file.ReadBuffer(buffer, KDBErrReadPageRegion, 0, 3), 3u);
   EXPECT_EQ(std::string(buffer, buffer + 3), "abc");
   EXPECT_FALSE(file.WasCriticalError());
   EXPECT_TRUE(file.LockByte(500));

@@ -51,17 +51,17 @@ int32_t TKDBDatabaseFreeSpaceManager::GetAddPagesStep() const {
 }
 
 void TKDBDatabaseFreeSpaceManager::CheckPageNoForSystemPages(int32_t pageNo) const {
-  if (IsSystemPage(pageNo)) throw EKDBException(30434, "Cannot delete PFS or EAM page. PageNo=%d", {pageNo});
+  if (IsSystemPage(pageNo)) throw EKDBException(KDBErrDeleteMapPage, {pageNo});
 }
 
 // ---- map pages -------------------------------------------------------------------------------
 
 std::unique_ptr<TKDBPage> TKDBDatabaseFreeSpaceManager::ReadSystemPage(int32_t pageNo, uint16_t pageType,
-                                                                       int32_t errorCode) {
+                                                                       const TKDBErrorCode& wrongType) {
   auto page = std::make_unique<TKDBPage>(&LPageManager, pageNo);
   // An unreadable page keeps a zero header, which the type check reports.
   LPageManager.InternalReadPage(*page);
-  CheckPageType(page->PageType(), pageType, errorCode);
+  CheckPageType(page->PageType(), pageType, wrongType);
   return page;
 }
 
@@ -78,28 +78,28 @@ void TKDBDatabaseFreeSpaceManager::WriteNewSystemPage(int32_t pageNo, uint16_t p
 bool TKDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(int32_t pageNo) {
   const int32_t index = static_cast<int32_t>(pageNo / FPFSPage_PagesAddressed);
   if (PFSPageNo(index) > FLastUsedPageNo) return false;
-  const auto page = ReadSystemPage(PFSPageNo(index), ptPFS, 30430);
+  const auto page = ReadSystemPage(PFSPageNo(index), ptPFS, KDBErrPFSUsagePageType);
   const int64_t bit = pageNo % FPFSPage_PagesAddressed;
   return (page->GetPageData()[bit / 8] >> (bit % 8)) & 1;
 }
 
 void TKDBDatabaseFreeSpaceManager::SetPFSBit(int32_t pageNo, bool used) {
   if (pageNo < 0 || pageNo >= FTotalPageCount)
-    throw EKDBException(30430, "Page: %d cannot be addressed. TotalPageCount=%d", {pageNo, FTotalPageCount});
+    throw EKDBException(KDBErrSetPFSBitOutOfRange, {pageNo, FTotalPageCount});
   const int32_t index = static_cast<int32_t>(pageNo / FPFSPage_PagesAddressed);
-  const auto page = ReadSystemPage(PFSPageNo(index), ptPFS, 30424);
+  const auto page = ReadSystemPage(PFSPageNo(index), ptPFS, KDBErrSetPFSBitPageType);
   const int64_t bit = pageNo % FPFSPage_PagesAddressed;
   uint8_t& byte = page->GetPageData()[bit / 8];
   const auto mask = static_cast<uint8_t>(1 << (bit % 8));
-  if (used && (byte & mask)) throw EKDBException(30425, "Page: %d already used", {pageNo});
-  if (!used && !(byte & mask)) throw EKDBException(30427, "Page: %d already free", {pageNo});
+  if (used && (byte & mask)) throw EKDBException(KDBErrPageAlreadyUsed, {pageNo});
+  if (!used && !(byte & mask)) throw EKDBException(KDBErrPageAlreadyFree, {pageNo});
   byte = static_cast<uint8_t>(used ? byte | mask : byte & ~mask);
   LPageManager.InternalWritePage(*page);
 }
 
 void TKDBDatabaseFreeSpaceManager::UpdateEAMEntry(int32_t pageNo) {
   if (pageNo < 0 || pageNo >= FTotalPageCount)
-    throw EKDBException(30431, "Page: %d cannot be addressed. TotalPageCount=%d", {pageNo, FTotalPageCount});
+    throw EKDBException(KDBErrUpdateEAMOutOfRange, {pageNo, FTotalPageCount});
   const int64_t extent = pageNo / FPageCountInExtent;
   int32_t usedCount = 0;
   int32_t freeCount = 0;
@@ -109,7 +109,8 @@ void TKDBDatabaseFreeSpaceManager::UpdateEAMEntry(int32_t pageNo) {
   const uint8_t entry = usedCount > 0 && freeCount == 0    ? KDBExtentFull
                         : usedCount == 0 && freeCount == 0 ? KDBExtentNotEvaluated
                                                            : KDBExtentHasFreePages;
-  const auto page = ReadSystemPage(EAMPageNo(static_cast<int32_t>(extent / FEAMPage_ExtentsAddressed)), ptEAM, 30428);
+  const int32_t eamPageNo = EAMPageNo(static_cast<int32_t>(extent / FEAMPage_ExtentsAddressed));
+  const auto page = ReadSystemPage(eamPageNo, ptEAM, KDBErrUpdateEAMPageType);
   const int64_t slot = extent % FEAMPage_ExtentsAddressed;
   uint8_t& byte = page->GetPageData()[slot / 4];
   const int shift = static_cast<int>(slot % 4) * 2;
@@ -146,7 +147,7 @@ void TKDBDatabaseFreeSpaceManager::SaveHeaderCounters() {
 
 int32_t TKDBDatabaseFreeSpaceManager::GetPage(int32_t) {
   TKDBFileLockGuard headerLock(LPageManager, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               20231, TKDBFileLockGuard::DatabaseLockedText);
+                               KDBErrDatabaseLockedOnAllocate);
   LoadHeaderCounters();
   int32_t pageNo = -1;
   try {
@@ -173,7 +174,7 @@ int32_t TKDBDatabaseFreeSpaceManager::FindFreePage() {
 int32_t TKDBDatabaseFreeSpaceManager::SearchEAMPage(int32_t eamIndex) {
   int64_t extent = -1;
   {
-    const auto eam = ReadSystemPage(EAMPageNo(eamIndex), ptEAM, 30423);
+    const auto eam = ReadSystemPage(EAMPageNo(eamIndex), ptEAM, KDBErrSearchMapPageType);
     const uint8_t* data = eam->GetPageData();
     for (int32_t i = 0; extent < 0 && i < eam->GetPageDataSize(); ++i) {
       if (data[i] == KDBFullByte) continue;
@@ -189,7 +190,7 @@ int32_t TKDBDatabaseFreeSpaceManager::SearchEAMPage(int32_t eamIndex) {
   int64_t candidate = -1;
   // Any free page of a covering PFS page will do; the later PFS page wins.
   for (int64_t index = first; index <= last; ++index) {
-    const auto pfs = ReadSystemPage(PFSPageNo(static_cast<int32_t>(index)), ptPFS, 30423);
+    const auto pfs = ReadSystemPage(PFSPageNo(static_cast<int32_t>(index)), ptPFS, KDBErrSearchMapPageType);
     const uint8_t* data = pfs->GetPageData();
     const auto byte = std::find_if(data, data + pfs->GetPageDataSize(), [](uint8_t b) { return b != KDBFullByte; });
     if (byte == data + pfs->GetPageDataSize()) continue;
@@ -229,7 +230,7 @@ int32_t TKDBDatabaseFreeSpaceManager::AllocateNewPage() {
 
 void TKDBDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
   TKDBFileLockGuard headerLock(LPageManager, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               20232, TKDBFileLockGuard::DatabaseLockedText);
+                               KDBErrDatabaseLockedOnRelease);
   LoadHeaderCounters();
   try {
     SetPageUsage(pageNo, false);
@@ -244,7 +245,7 @@ void TKDBDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
 
 int32_t TKDBDatabaseFreeSpaceManager::FindLastUsedPage() {
   for (int32_t index = LastMapIndex(FPFSPage_PagesAddressed); index >= 0; --index) {
-    const auto pfs = ReadSystemPage(PFSPageNo(index), ptPFS, 30432);
+    const auto pfs = ReadSystemPage(PFSPageNo(index), ptPFS, KDBErrFindLastUsedPageType);
     const uint8_t* data = pfs->GetPageData();
     for (int32_t i = pfs->GetPageDataSize() - 1; i >= 0; --i) {
       if (data[i] == 0) continue;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBFreeSpaceManager.h"
 #include "engine/disk/KDBPage.h"
 
@@ -61,7 +62,7 @@ class TKDBDatabaseFreeSpaceManager : public TKDBFreeSpaceManager {
   int32_t FindLastUsedPage();
   void TruncateFreeTail();
   // Reads one of the map pages into a private page object and checks its type.
-  std::unique_ptr<TKDBPage> ReadSystemPage(int32_t pageNo, uint16_t pageType, int32_t errorCode);
+  std::unique_ptr<TKDBPage> ReadSystemPage(int32_t pageNo, uint16_t pageType, const TKDBErrorCode& wrongType);
   void WriteNewSystemPage(int32_t pageNo, uint16_t pageType);
   // Index of the last PFS (per P) or EAM (per A) page the file holds.
   int32_t LastMapIndex(int64_t pagesPerMap) const;

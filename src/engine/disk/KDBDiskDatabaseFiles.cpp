@@ -22,7 +22,7 @@ TKDBDiskDatabaseFiles::~TKDBDiskDatabaseFiles() {
 void TKDBDiskDatabaseFiles::CreateDatabase(const std::string& fileName, const TKDBPassword& password,
                                            uint16_t pageSize, uint16_t pageCountInExtent, int32_t maxConnections,
                                            TKDBFileSystem& fileSystem) {
-  if (maxConnections < 1) throw EKDBException(30715, "Invalid maximum number of connections %d", {maxConnections});
+  if (maxConnections < 1) throw EKDBException(KDBErrInvalidMaxConnections, {maxConnections});
   std::recursive_mutex cSect;
   TKDBDiskPageManager pageManager(cSect, fileSystem);
   pageManager.CreateAndOpenDatabase(fileName, password, pageSize, pageCountInExtent);
@@ -53,9 +53,7 @@ void TKDBDiskDatabaseFiles::CreateDatabase(const std::string& fileName, const TK
 int32_t TKDBDiskDatabaseFiles::DirectoryEntry(TKDBDBFileType fileType) const {
   const int32_t pageNo = FSystemDirectory->GetFileFirstPageNo(fileType);
   if (pageNo == -1)
-    throw EKDBException(
-        30712, "System directory has no entry for file type %d. Probably database is corrupted and needs repair.",
-        {static_cast<int>(fileType)});
+    throw EKDBException(KDBErrNoDirectoryEntry, {static_cast<int>(fileType)});
   return pageNo;
 }
 
@@ -103,7 +101,7 @@ int32_t TKDBDiskDatabaseFiles::ConnectSession(bool& multiUser, bool& repairNeede
     multiUser = FMultiUser;
     repairNeeded = FRepairNeeded;
   } else if (multiUser != FMultiUser) {
-    throw EKDBException(20235, "Cannot open database in multi-user and signle-user mode at the same time");
+    throw EKDBException(KDBErrMixedUserModes);
   }
   try {
     int32_t sessionID = 0;
@@ -156,8 +154,8 @@ int32_t TKDBDiskDatabaseFiles::GetDBFileConnectionsCount() {
 
 // ---- the table list --------------------------------------------------------------------------
 
-TKDBTableListFile& TKDBDiskDatabaseFiles::OpenedTableList(int32_t errorCode) const {
-  if (!FTableList) throw EKDBException(errorCode, "Pointer is nil");
+TKDBTableListFile& TKDBDiskDatabaseFiles::OpenedTableList(const TKDBErrorCode& notOpened) const {
+  if (!FTableList) throw EKDBException(notOpened);
   return *FTableList;
 }
 
@@ -165,7 +163,7 @@ void TKDBDiskDatabaseFiles::AddTableToList(int32_t sessionID, int32_t tableID, c
                                            int32_t locksFilePageNo, int32_t mostUpdatedFilePageNo,
                                            int32_t metadataFilePageNo) {
   std::lock_guard lock(FCSect);
-  TKDBTableListFile& tableList = OpenedTableList(20129);
+  TKDBTableListFile& tableList = OpenedTableList(KDBErrAddTableNoTableList);
   tableList.Load(sessionID);
   tableList.AddTable(tableID, tableName, locksFilePageNo, mostUpdatedFilePageNo, metadataFilePageNo);
   tableList.Save(sessionID);
@@ -175,14 +173,14 @@ void TKDBDiskDatabaseFiles::FindTableInList(int32_t sessionID, const std::string
                                             int32_t& locksFilePageNo, int32_t& mostUpdatedFilePageNo,
                                             int32_t& metadataFilePageNo) {
   std::lock_guard lock(FCSect);
-  TKDBTableListFile& tableList = OpenedTableList(30716);
+  TKDBTableListFile& tableList = OpenedTableList(KDBErrFindTableNoTableList);
   tableList.Load(sessionID);
   tableList.OpenTable(tableName, tableID, locksFilePageNo, mostUpdatedFilePageNo, metadataFilePageNo);
 }
 
 void TKDBDiskDatabaseFiles::RemoveTableFromList(int32_t sessionID, const std::string& tableName) {
   std::lock_guard lock(FCSect);
-  TKDBTableListFile& tableList = OpenedTableList(20130);
+  TKDBTableListFile& tableList = OpenedTableList(KDBErrRemoveTableNoTableList);
   tableList.Load(sessionID);
   tableList.RemoveTable(tableName);
   tableList.Save(sessionID);
@@ -191,7 +189,7 @@ void TKDBDiskDatabaseFiles::RemoveTableFromList(int32_t sessionID, const std::st
 void TKDBDiskDatabaseFiles::RenameTableInList(int32_t sessionID, const std::string& tableName,
                                               const std::string& newTableName) {
   std::lock_guard lock(FCSect);
-  TKDBTableListFile& tableList = OpenedTableList(20131);
+  TKDBTableListFile& tableList = OpenedTableList(KDBErrRenameTableNoTableList);
   tableList.Load(sessionID);
   tableList.RenameTable(tableName, newTableName);
   tableList.Save(sessionID);
@@ -199,5 +197,5 @@ void TKDBDiskDatabaseFiles::RenameTableInList(int32_t sessionID, const std::stri
 
 std::vector<std::string> TKDBDiskDatabaseFiles::GetTablesList(int32_t sessionID) {
   std::lock_guard lock(FCSect);
-  return OpenedTableList(30717).GetTablesList(sessionID);
+  return OpenedTableList(KDBErrTablesListNoTableList).GetTablesList(sessionID);
 }

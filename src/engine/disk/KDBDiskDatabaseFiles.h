@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBActiveSessionsFile.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBSystemDirectory.h"
@@ -87,7 +88,7 @@ class TKDBDiskDatabaseFiles {
   void CloseDatabase();
   // The start page the directory gives for the file type; 30712 when it lists none.
   int32_t DirectoryEntry(TKDBDBFileType fileType) const;
-  TKDBTableListFile& OpenedTableList(int32_t errorCode) const;
+  TKDBTableListFile& OpenedTableList(const TKDBErrorCode& notOpened) const;
   void ReleaseSlots(int32_t sessionID);
 
   std::recursive_mutex& FCSect;

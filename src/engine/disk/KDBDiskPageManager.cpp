@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* KDBNotOpenedText = "Error - database file is not opened.";
-constexpr const char* KDBInUseText = "Error - database file %s is in use.";
-constexpr const char* KDBInvalidFormatText = "Invalid database format";
 // Read-only sessions take object IDs without writing the counter; a random step keeps two of
 // them from handing out the same numbers.
 constexpr int32_t KDBReadOnlyObjectIDSpread = 9999;
@@ -20,9 +17,9 @@ constexpr int32_t KDBReadOnlyObjectIDSpread = 9999;
 }  // namespace
 
 TKDBFileLockGuard::TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKDBDiskPageManager::*lock)(),
-                                     bool (TKDBDiskPageManager::*unlock)(), int32_t errorCode, const char* text)
+                                     bool (TKDBDiskPageManager::*unlock)(), const TKDBErrorCode& notGranted)
     : FPageManager(pageManager), FUnlock(unlock) {
-  if (!pageManager.RetryLockWith(lock)) throw EKDBException(errorCode, text);
+  if (!pageManager.RetryLockWith(lock)) throw EKDBException(notGranted);
 }
 
 TKDBFileLockGuard::~TKDBFileLockGuard() { (FPageManager.*FUnlock)(); }
@@ -49,11 +46,11 @@ void TKDBDiskPageManager::SetGeometry(uint16_t pageSize) { SetPageGeometry(pageS
 void TKDBDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, const TKDBPassword& password,
                                                 uint16_t pageSize, uint16_t pageCountInExtent) {
   std::lock_guard lock(FCSect);
-  if (GetIsOpened()) throw EKDBException(10461, KDBInUseText, {fileName});
+  if (GetIsOpened()) throw EKDBException(KDBErrDatabaseInUseOnCreate, {fileName});
   if (!password.Password.empty())
-    throw EKDBException(30447, "Cannot create database '%s' - encryption is not available yet", {fileName});
+    throw EKDBException(KDBErrCreateEncryptedDatabase, {fileName});
   if (pageSize <= KDBDiskPageHeaderSize || pageCountInExtent == 0)
-    throw EKDBException(30449, "Invalid page size %d or pages per extent %d", {pageSize, pageCountInExtent});
+    throw EKDBException(KDBErrInvalidPageGeometry, {pageSize, pageCountInExtent});
   SetGeometry(pageSize);
   FPassword = password;
   FDatabaseFile.CreateAndOpenFile(fileName);
@@ -83,7 +80,8 @@ bool TKDBDiskPageManager::IsReadOnlyFile(const std::string& fileName, bool& mult
   try {
     probe.OpenFile(fileName, amReadWrite, multiUser ? smShareDenyNone : smExclusive);
     uint8_t firstByte = 0;
-    if (probe.ReadBuffer(&firstByte, 10464, 0, 1) == 1) probe.WriteBuffer(&firstByte, 10462, 0, 1);
+    if (probe.ReadBuffer(&firstByte, KDBErrReadDBHeader, 0, 1) == 1)
+      probe.WriteBuffer(&firstByte, KDBErrWriteDBHeader, 0, 1);
     probe.CloseFile();
   } catch (const EKDBException&) {
     return true;
@@ -94,7 +92,7 @@ bool TKDBDiskPageManager::IsReadOnlyFile(const std::string& fileName, bool& mult
 void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPassword& password, bool& multiUser,
                                        bool exclusive, bool& repairNeeded, bool& readOnly) {
   std::lock_guard lock(FCSect);
-  if (GetIsOpened()) throw EKDBException(10462, KDBInUseText, {fileName});
+  if (GetIsOpened()) throw EKDBException(KDBErrDatabaseInUseOnOpen, {fileName});
   FPassword = password;
   if (!readOnly && FDatabaseFile.FileSystem().FileExists(fileName)) readOnly = IsReadOnlyFile(fileName, multiUser);
   TKDBAccessMode accessMode = amReadOnly;
@@ -118,8 +116,8 @@ void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPa
 
 void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
   {
-    TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 20230,
-                                 TKDBFileLockGuard::DatabaseLockedText);
+    TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
+                                 KDBErrDatabaseLockedOnOpen);
     int64_t headerOffset = 0;
     if (!FDatabaseFile.FindSignature(headerOffset)) headerOffset = 0;
     FOffsetToDBHeader = headerOffset;
@@ -127,25 +125,23 @@ void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
     repairNeeded = FDBHeader.WriteChangesState != KDBWriteChangesClean || FDBHeader.Version < KDBFirstRepairFreeVersion;
   }
   if (!FDBHeader.HasSignature())
-    throw EKDBException(10470, "Invalid file format. Found signature: '%s', expected: '%s'",
-                        {FDBHeader.SignatureText(), KDBSignature});
+    throw EKDBException(KDBErrInvalidSignature, {FDBHeader.SignatureText(), KDBSignature});
   if (FDBHeader.Encrypted != 0)
-    throw EKDBException(30448, "Cannot open database '%s' - encryption is not available yet",
-                        {FDatabaseFile.FileName()});
+    throw EKDBException(KDBErrOpenEncryptedDatabase, {FDatabaseFile.FileName()});
   if (FDBHeader.PageSize <= KDBDiskPageHeaderSize || FDBHeader.PageCountInExtent == 0)
-    throw EKDBException(20237, KDBInvalidFormatText);
+    throw EKDBException(KDBErrInvalidDatabaseFormat);
   SetGeometry(FDBHeader.PageSize);
   FOffsetToCryptoHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
   FOffsetToLockedBytes = FOffsetToCryptoHeader + KDBCryptoHeaderSize;
   ReadCryptoHeader();
   if (FOffsetToCryptoHeader + FCryptoHeader.CryptoHeaderSize != FOffsetToLockedBytes)
-    throw EKDBException(20237, KDBInvalidFormatText);
+    throw EKDBException(KDBErrInvalidDatabaseFormat);
   ReadLockedBytes();
   FOffsetToLastObjectID = FOffsetToLockedBytes + FLockedBytes.LockedByteSize;
   FOffsetToFirstPage = FOffsetToLastObjectID + KDBLastObjectIDSize;
   // Missing pages at the end show when they are read; missing fixed areas make no database.
   if (FLockedBytes.LockedByteSize < KDBDBHeaderByteOffset + 1 || FDatabaseFile.GetSize() < FOffsetToFirstPage)
-    throw EKDBException(20237, KDBInvalidFormatText);
+    throw EKDBException(KDBErrInvalidDatabaseFormat);
 }
 
 void TKDBDiskPageManager::CloseDatabase() {
@@ -160,76 +156,76 @@ void TKDBDiskPageManager::CloseDatabase() {
 // ---- fixed areas -----------------------------------------------------------------------------
 
 TKDBFreeSpaceManager& TKDBDiskPageManager::FreeSpace() const {
-  if (!FDatabaseFreeSpaceManager) throw EKDBException(30455, KDBNotOpenedText);
+  if (!FDatabaseFreeSpaceManager) throw EKDBException(KDBErrFreeSpaceNotOpened);
   return *FDatabaseFreeSpaceManager;
 }
 
-void TKDBDiskPageManager::CheckOpened(int32_t errorCode) const {
-  if (!GetIsOpened()) throw EKDBException(errorCode, KDBNotOpenedText);
+void TKDBDiskPageManager::CheckOpened(const TKDBErrorCode& notOpened) const {
+  if (!GetIsOpened()) throw EKDBException(notOpened);
 }
 
 void TKDBDiskPageManager::ReadDBHeader() {
-  CheckOpened(10459);
+  CheckOpened(KDBErrReadDBHeaderNotOpened);
   TKDBDBHeaderBytes bytes;
-  FDatabaseFile.ReadBuffer(bytes.data(), 10464, FOffsetToDBHeader, bytes.size());
+  FDatabaseFile.ReadBuffer(bytes.data(), KDBErrReadDBHeader, FOffsetToDBHeader, bytes.size());
   FDBHeader = KDBDecodeDBHeader(bytes);
 }
 
 void TKDBDiskPageManager::WriteDBHeader() {
-  CheckOpened(10460);
+  CheckOpened(KDBErrWriteDBHeaderNotOpened);
   const TKDBDBHeaderBytes bytes = KDBEncodeDBHeader(FDBHeader);
-  FDatabaseFile.WriteBuffer(bytes.data(), 10462, FOffsetToDBHeader, bytes.size());
+  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteDBHeader, FOffsetToDBHeader, bytes.size());
 }
 
 void TKDBDiskPageManager::ReadCryptoHeader() {
-  CheckOpened(30436);
+  CheckOpened(KDBErrReadCryptoHeaderNotOpened);
   TKDBCryptoHeaderBytes bytes;
-  FDatabaseFile.ReadBuffer(bytes.data(), 30439, FOffsetToCryptoHeader, bytes.size());
+  FDatabaseFile.ReadBuffer(bytes.data(), KDBErrReadCryptoHeader, FOffsetToCryptoHeader, bytes.size());
   FCryptoHeader = KDBDecodeCryptoHeader(bytes);
 }
 
 void TKDBDiskPageManager::WriteCryptoHeader() {
-  CheckOpened(30437);
+  CheckOpened(KDBErrWriteCryptoHeaderNotOpened);
   const TKDBCryptoHeaderBytes bytes = KDBEncodeCryptoHeader(FCryptoHeader);
-  FDatabaseFile.WriteBuffer(bytes.data(), 30438, FOffsetToCryptoHeader, bytes.size());
+  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteCryptoHeader, FOffsetToCryptoHeader, bytes.size());
 }
 
 void TKDBDiskPageManager::ReadLockedBytes() {
-  CheckOpened(30441);
+  CheckOpened(KDBErrReadLockedBytesNotOpened);
   std::array<uint8_t, 2> bytes;
-  FDatabaseFile.ReadBuffer(bytes.data(), 30442, FOffsetToLockedBytes, bytes.size());
+  FDatabaseFile.ReadBuffer(bytes.data(), KDBErrReadLockedBytes, FOffsetToLockedBytes, bytes.size());
   FLockedBytes.LockedByteSize = KDBGetLE<int16_t>(bytes.data());
 }
 
 void TKDBDiskPageManager::WriteLockedBytes() {
-  CheckOpened(30443);
+  CheckOpened(KDBErrWriteLockedBytesNotOpened);
   const TKDBLockedBytesBytes bytes = KDBEncodeLockedBytes(FLockedBytes);
-  FDatabaseFile.WriteBuffer(bytes.data(), 30444, FOffsetToLockedBytes, bytes.size());
+  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteLockedBytes, FOffsetToLockedBytes, bytes.size());
 }
 
 int32_t TKDBDiskPageManager::GetNextObjectID() {
   std::lock_guard lock(FCSect);
-  CheckOpened(30399);
+  CheckOpened(KDBErrNextObjectIDNotOpened);
   TKDBFileLockGuard idLock(*this, &TKDBDiskPageManager::LockLastObjectID, &TKDBDiskPageManager::UnlockLastObjectID,
-                           30401, "Cannot get NextObjectID. File area is Locked.");
+                           KDBErrNextObjectIDLocked);
   std::array<uint8_t, 4> bytes;
-  FDatabaseFile.ReadBuffer(bytes.data(), 30400, FOffsetToLastObjectID, bytes.size());
+  FDatabaseFile.ReadBuffer(bytes.data(), KDBErrReadLastObjectID, FOffsetToLastObjectID, bytes.size());
   int32_t objectID = KDBGetLE<int32_t>(bytes.data()) + 1;
   if (ReadOnly()) {
     objectID += std::uniform_int_distribution<int32_t>(0, KDBReadOnlyObjectIDSpread)(FRandom);
   } else {
     KDBPutLE(bytes.data(), objectID);
-    FDatabaseFile.WriteBuffer(bytes.data(), 30404, FOffsetToLastObjectID, bytes.size());
+    FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteLastObjectID, FOffsetToLastObjectID, bytes.size());
   }
   return objectID;
 }
 
 void TKDBDiskPageManager::InitObjectID() {
   TKDBFileLockGuard idLock(*this, &TKDBDiskPageManager::LockLastObjectID, &TKDBDiskPageManager::UnlockLastObjectID,
-                           30450, "Cannot init ObjectID. File area is Locked.");
+                           KDBErrInitObjectIDLocked);
   if (ReadOnly()) return;
   const std::array<uint8_t, 4> zero{};
-  FDatabaseFile.WriteBuffer(zero.data(), 30453, FOffsetToLastObjectID, zero.size());
+  FDatabaseFile.WriteBuffer(zero.data(), KDBErrInitLastObjectID, FOffsetToLastObjectID, zero.size());
 }
 
 // ---- byte locks ------------------------------------------------------------------------------
@@ -297,8 +293,8 @@ void TKDBDiskPageManager::TruncateDatabase() {
   std::lock_guard lock(FCSect);
   // Under the header lock and from the header in the file: another process may have allocated
   // pages at the end since this one last looked.
-  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 30454,
-                               TKDBFileLockGuard::DatabaseLockedText);
+  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
+                               KDBErrDatabaseLockedOnTruncate);
   ReadDBHeader();
   const int32_t unused = FDBHeader.TotalPageCount - 1 - FDBHeader.LastUsedPageNo;
   if (unused > 0) TruncateFile(unused);
@@ -307,32 +303,36 @@ void TKDBDiskPageManager::TruncateDatabase() {
 // ---- direct page access ----------------------------------------------------------------------
 
 int64_t TKDBDiskPageManager::GetPageFileOffset(int32_t pageNo) const {
-  if (pageNo < 0) throw EKDBException(10471, "Invalid PageNo = %d", {pageNo});
+  if (pageNo < 0) throw EKDBException(KDBErrNegativePageNo, {pageNo});
   return FOffsetToFirstPage + static_cast<int64_t>(pageNo) * GetPageSize();
 }
 
 void TKDBDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
   if (offset < 0 || count < 0 || offset + count > GetPageSize())
-    throw EKDBException(10476, "Error - invalid page offset = %d, page size = %d", {offset, GetPageSize()});
-  FDatabaseFile.ReadBuffer(buffer, 10474, GetPageFileOffset(pageNo) + offset, static_cast<size_t>(count));
+    throw EKDBException(KDBErrReadPageRegionOffset, {offset, GetPageSize()});
+  FDatabaseFile.ReadBuffer(buffer, KDBErrReadPageRegion, GetPageFileOffset(pageNo) + offset,
+                           static_cast<size_t>(count));
 }
 
 void TKDBDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
   if (offset < 0 || count < 0 || offset + count > GetPageSize())
-    throw EKDBException(10477, "Error - invalid page offset = %d, page size = %d", {offset, GetPageSize()});
-  FDatabaseFile.WriteBuffer(buffer, 10475, GetPageFileOffset(pageNo) + offset, static_cast<size_t>(count));
+    throw EKDBException(KDBErrWritePageRegionOffset, {offset, GetPageSize()});
+  FDatabaseFile.WriteBuffer(buffer, KDBErrWritePageRegion, GetPageFileOffset(pageNo) + offset,
+                            static_cast<size_t>(count));
 }
 
 int32_t TKDBDiskPageManager::InternalReadPageState(int32_t pageNo) {
   std::array<uint8_t, 4> bytes;
-  FDatabaseFile.ReadBuffer(bytes.data(), 20197, GetPageFileOffset(pageNo) + KDBPageStateOffset, bytes.size());
+  FDatabaseFile.ReadBuffer(bytes.data(), KDBErrReadPageState, GetPageFileOffset(pageNo) + KDBPageStateOffset,
+                           bytes.size());
   return KDBGetLE<int32_t>(bytes.data());
 }
 
 void TKDBDiskPageManager::InternalWritePageState(int32_t pageNo, int32_t state) {
   std::array<uint8_t, 4> bytes;
   KDBPutLE(bytes.data(), state);
-  FDatabaseFile.WriteBuffer(bytes.data(), 20198, GetPageFileOffset(pageNo) + KDBPageStateOffset, bytes.size());
+  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWritePageState, GetPageFileOffset(pageNo) + KDBPageStateOffset,
+                            bytes.size());
 }
 
 bool TKDBDiskPageManager::LockPageByte(int32_t pageNo, int32_t offset) {
@@ -384,8 +384,8 @@ void TKDBDiskPageManager::ApplyChanges(int32_t sessionID) {
   std::lock_guard lock(FCSect);
   if (!HasSessionChanges(sessionID)) return;
   CheckCanApplyChanges(sessionID);
-  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader, 20213,
-                               TKDBFileLockGuard::DatabaseLockedText);
+  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
+                               KDBErrDatabaseLockedOnCommit);
   ReadDBHeader();
   FDBHeader.WriteChangesState = KDBWriteChangesWriting;
   WriteDBHeader();
@@ -435,5 +435,5 @@ bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
 
 void TKDBDiskPageManager::InternalWritePage(TKDBPage& page) {
   page.SetState(KDBNextPageState(page.State()));
-  FDatabaseFile.WriteBuffer(page.PageBuffer(), 10469, GetPageFileOffset(page.PageNo()), GetPageSize());
+  FDatabaseFile.WriteBuffer(page.PageBuffer(), KDBErrWritePage, GetPageFileOffset(page.PageNo()), GetPageSize());
 }

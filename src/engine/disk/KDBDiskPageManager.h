@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBDatabaseFile.h"
 #include "engine/disk/KDBDiskHeaders.h"
 #include "engine/disk/KDBDiskTablePagesCacheManager.h"
@@ -131,7 +132,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // multi-user mode off.
   bool IsReadOnlyFile(const std::string& fileName, bool& multiUser);
   void ReadFixedAreas(bool& repairNeeded);
-  void CheckOpened(int32_t errorCode) const;
+  void CheckOpened(const TKDBErrorCode& notOpened) const;
   // The allocator of the open file; 30455 when no file is open.
   TKDBFreeSpaceManager& FreeSpace() const;
   void SetFileSizeForPages(int32_t pageCount);
@@ -156,18 +157,15 @@ class TKDBDiskPageManager : public TKDBPageManager {
   int64_t FOffsetToFirstPage = 0;
 };
 
-// Holds one of the manager's byte locks, taken through RetryLock; raises errorCode with text
-// when it is not granted, releases it on destruction.
+// Holds one of the manager's byte locks, taken through RetryLock; raises NotGranted when it is
+// not granted, releases it on destruction.
 class TKDBFileLockGuard {
  public:
   TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKDBDiskPageManager::*lock)(),
-                    bool (TKDBDiskPageManager::*unlock)(), int32_t errorCode, const char* text);
+                    bool (TKDBDiskPageManager::*unlock)(), const TKDBErrorCode& notGranted);
   TKDBFileLockGuard(const TKDBFileLockGuard&) = delete;
   TKDBFileLockGuard& operator=(const TKDBFileLockGuard&) = delete;
   ~TKDBFileLockGuard();
-
-  // The header lock with "Database is locked".
-  static constexpr const char* DatabaseLockedText = "Database is locked";
 
  private:
   TKDBDiskPageManager& FPageManager;

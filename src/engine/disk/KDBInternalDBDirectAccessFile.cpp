@@ -15,12 +15,12 @@ TKDBInternalDBDirectAccessFile::TKDBInternalDBDirectAccessFile(TKDBDiskPageManag
 
 void TKDBInternalDBDirectAccessFile::CheckOpened(const char* operation) const {
   if (!IsOpened())
-    throw EKDBException(20156, "Cannot perform this operation (%s) on closed internal file", {operation});
+    throw EKDBException(KDBErrDirectFileClosed, {operation});
 }
 
 int32_t TKDBInternalDBDirectAccessFile::CreateFile(int32_t size) {
   if (IsOpened())
-    throw EKDBException(20157, "Cannot create Internal file. File already exists. StartPageNo=%d", {FStartPageNo});
+    throw EKDBException(KDBErrDirectFileExists, {FStartPageNo});
   const int32_t pageCount = KDBPagesForSize(size, LPageManager.GetPageDataSize());
   std::vector<int32_t> pages;
   TKDBPageGuard page = TKDBPageGuard::Add(LPageManager, KDBSystemSessionID, FPageTypeID);
@@ -46,14 +46,11 @@ std::vector<int32_t> TKDBInternalDBDirectAccessFile::WalkChain(int32_t startPage
   std::array<uint8_t, KDBDiskPageHeaderSize> headerBytes;
   for (int32_t pageNo = startPageNo; pageNo != -1 && static_cast<int32_t>(pages.size()) < maxPages;) {
     if (!met.insert(pageNo).second)
-      throw EKDBException(30710,
-                          "Internal file chain starting at page %d returns to page %d. Probably database is corrupted "
-                          "and needs repair.",
-                          {startPageNo, pageNo});
+      throw EKDBException(KDBErrInternalFileChainLoop, {startPageNo, pageNo});
     LPageManager.ReadPageRegion(headerBytes.data(), pageNo, KDBDiskPageHeaderSize, 0);
     const TKDBDiskPageHeader header = KDBDecodePageHeader(headerBytes.data());
     if (header.PageType != FPageTypeID)
-      throw EKDBException(20155, "Invalid PageType found: %d but expecting: %d", {header.PageType, FPageTypeID});
+      throw EKDBException(KDBErrInternalFileChainPageType, {header.PageType, FPageTypeID});
     pages.push_back(pageNo);
     pageNo = header.NextPageNo;
   }
@@ -65,9 +62,7 @@ void TKDBInternalDBDirectAccessFile::OpenFile(int32_t startPageNo) {
   LPageManager.ReadPageRegion(headerBytes.data(), startPageNo, KDBInternalFileHeaderSize, KDBDiskPageHeaderSize);
   int32_t size = KDBDecodeInternalFileHeader(headerBytes.data()).Size;
   if (size < 0)
-    throw EKDBException(30711,
-                        "Invalid internal file size %d at page %d. Probably database is corrupted and needs repair.",
-                        {size, startPageNo});
+    throw EKDBException(KDBErrInvalidInternalFileSize, {size, startPageNo});
   const int32_t dataSize = LPageManager.GetPageDataSize();
   std::vector<int32_t> pages = WalkChain(startPageNo, KDBPagesForSize(size, dataSize));
   const int64_t held = static_cast<int64_t>(pages.size()) * dataSize - KDBInternalFileHeaderSize;
@@ -95,7 +90,7 @@ int32_t TKDBInternalDBDirectAccessFile::GetSize() const {
 TKDBInternalDBDirectAccessFile::TKDBFilePosition TKDBInternalDBDirectAccessFile::LocatePosition(
     int32_t position) const {
   if (position > FFileSize || position < 0)
-    throw EKDBException(20159, "Seek position bigger then file size. FileSize=%d. Position=%d", {FFileSize, position});
+    throw EKDBException(KDBErrSeekBeyondFileSize, {FFileSize, position});
   const int32_t dataSize = LPageManager.GetPageDataSize();
   const int64_t place = static_cast<int64_t>(position) + KDBInternalFileHeaderSize;
   return {static_cast<size_t>(place / dataSize), static_cast<int32_t>(KDBDiskPageHeaderSize + place % dataSize)};
@@ -104,7 +99,7 @@ TKDBInternalDBDirectAccessFile::TKDBFilePosition TKDBInternalDBDirectAccessFile:
 TKDBInternalDBDirectAccessFile::TKDBFilePosition TKDBInternalDBDirectAccessFile::LocateByte(int32_t byteNo) const {
   const TKDBFilePosition located = LocatePosition(byteNo);
   if (byteNo == FFileSize)
-    throw EKDBException(20159, "Seek position bigger then file size. FileSize=%d. Position=%d", {FFileSize, byteNo});
+    throw EKDBException(KDBErrSeekBeyondFileSize, {FFileSize, byteNo});
   return located;
 }
 
@@ -135,8 +130,7 @@ void TKDBInternalDBDirectAccessFile::ReadBuffer(void* buffer, int32_t count, int
 void TKDBInternalDBDirectAccessFile::WriteBuffer(const void* buffer, int32_t count, int32_t position) {
   CheckOpened("DirectWriteBuffer");
   if (static_cast<int64_t>(position) + count > FFileSize)
-    throw EKDBException(20158, "Cannot write after end of file. FileSize=%d. Position=%d, Count=%d",
-                        {FFileSize, position, count});
+    throw EKDBException(KDBErrWriteAfterEndOfFile, {FFileSize, position, count});
   const auto* source = static_cast<const uint8_t*>(buffer);
   ForEachPiece(position, count, [&](int32_t pageNo, int32_t offset, int32_t piece, int32_t at) {
     LPageManager.WritePageRegion(source + at, pageNo, piece, offset);

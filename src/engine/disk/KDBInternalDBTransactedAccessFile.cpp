@@ -11,8 +11,6 @@ namespace {
 
 // No internal file comes near this; a larger uncompressed size can only come from damage.
 constexpr int32_t KDBMaxUncompressedSize = 0x10000000;
-constexpr const char* KDBShortReadText = "Cannot Read internal file. Expected bytes=%d. Obtained bytes=%d";
-constexpr const char* KDBDecompressionErrorText = "Table file decompression error. Possible table corruption";
 
 TKDBInternalFileHeader HeaderOf(const TKDBPage& page) { return KDBDecodeInternalFileHeader(page.GetPageData()); }
 
@@ -29,7 +27,7 @@ TKDBInternalDBTransactedAccessFile::TKDBInternalDBTransactedAccessFile(TKDBDiskP
 
 void TKDBInternalDBTransactedAccessFile::CheckOpened(const char* operation) const {
   if (!IsOpened())
-    throw EKDBException(30389, "Cannot perform this operation (%s) on closed internal file", {operation});
+    throw EKDBException(KDBErrTransactedFileClosed, {operation});
 }
 
 TKDBPageGuard TKDBInternalDBTransactedAccessFile::GetChainPage(int32_t sessionID, int32_t pageNo,
@@ -39,7 +37,7 @@ TKDBPageGuard TKDBInternalDBTransactedAccessFile::GetChainPage(int32_t sessionID
 
 int32_t TKDBInternalDBTransactedAccessFile::CreateFile(int32_t sessionID) {
   if (IsOpened())
-    throw EKDBException(30383, "Cannot create Internal file. File already exists. StartPageNo=%d", {FStartPageNo});
+    throw EKDBException(KDBErrTransactedFileExists, {FStartPageNo});
   TKDBPageGuard page = TKDBPageGuard::Add(LPageManager, sessionID, FPageTypeID);
   SetHeaderOf(*page, TKDBInternalFileHeader{});
   FStartPageNo = page->PageNo();
@@ -63,7 +61,7 @@ void TKDBInternalDBTransactedAccessFile::RemoveChain(int32_t sessionID, int32_t 
 }
 
 void TKDBInternalDBTransactedAccessFile::InitFileHeader(int32_t sessionID) {
-  if (!IsOpened()) throw EKDBException(20301, "Invalid page number");
+  if (!IsOpened()) throw EKDBException(KDBErrInitHeaderOfClosedFile);
   SetHeaderOf(*GetChainPage(sessionID, FStartPageNo, true), TKDBInternalFileHeader{});
 }
 
@@ -108,9 +106,7 @@ void TKDBInternalDBTransactedAccessFile::ResizeChain(int32_t sessionID, int32_t 
     int32_t next = page->NextPageNo();
     if (next == -1) {
       if (index < oldPageCount)
-        throw EKDBException(20300,
-                            "Error getting %d-th table file page. Probably database is corrupted and needs repair.",
-                            {index});
+        throw EKDBException(KDBErrTableFilePageMissing, {index});
       TKDBPageGuard added = TKDBPageGuard::Add(LPageManager, sessionID, FPageTypeID);
       next = added->PageNo();
       page->SetNextPageNo(next);
@@ -175,7 +171,7 @@ void TKDBInternalDBTransactedAccessFile::ReadFile(int32_t sessionID, void* buffe
   TKDBCompressionAlgorithm algorithm = acaNone;
   GetFileSize(sessionID, storedSize, synchronize, reloaded, algorithm, uncompressedSize);
   if (uncompressedSize < count)
-    throw EKDBException(30387, "Cannot Read internal file. FileSize=%d. ReadSize=%d", {uncompressedSize, count});
+    throw EKDBException(KDBErrReadBeyondInternalFile, {uncompressedSize, count});
   // A damaged header may claim more than the whole database file holds: never read (or make
   // room for) more than that.
   const auto expected = static_cast<int32_t>(
@@ -188,12 +184,12 @@ void TKDBInternalDBTransactedAccessFile::ReadFile(int32_t sessionID, void* buffe
   }
   const int32_t obtained = ReadStoredBytes(sessionID, synchronize, target, expected);
   const int32_t wanted = algorithm == acaNone ? count : storedSize;
-  if (obtained < wanted) throw EKDBException(30388, KDBShortReadText, {wanted, obtained});
+  if (obtained < wanted) throw EKDBException(KDBErrInternalFileShortRead, {wanted, obtained});
   if (algorithm == acaNone || count == 0) return;
-  if (uncompressedSize > KDBMaxUncompressedSize) throw EKDBException(20189, KDBDecompressionErrorText);
+  if (uncompressedSize > KDBMaxUncompressedSize) throw EKDBException(KDBErrTableFileDecompression);
   std::vector<uint8_t> plain(static_cast<size_t>(uncompressedSize));
   if (KDBDecompressBuffer(algorithm, stored.data(), stored.size(), plain.data(), plain.size()) != uncompressedSize)
-    throw EKDBException(20189, KDBDecompressionErrorText);
+    throw EKDBException(KDBErrTableFileDecompression);
   std::memcpy(buffer, plain.data(), static_cast<size_t>(count));
 }
 
@@ -210,10 +206,10 @@ std::vector<uint8_t> TKDBInternalDBTransactedAccessFile::ReadWholeFile(int32_t s
     std::vector<uint8_t> available(static_cast<size_t>(StoredBytesLimit()));
     const int32_t obtained =
         ReadStoredBytes(sessionID, synchronize, available.data(), static_cast<int32_t>(available.size()));
-    throw EKDBException(30388, KDBShortReadText, {uncompressedSize, obtained});
+    throw EKDBException(KDBErrInternalFileShortRead, {uncompressedSize, obtained});
   }
   if (algorithm != acaNone && uncompressedSize > KDBMaxUncompressedSize)
-    throw EKDBException(20189, KDBDecompressionErrorText);
+    throw EKDBException(KDBErrTableFileDecompression);
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(uncompressedSize, 0)));
   ReadFile(sessionID, bytes.data(), synchronize, uncompressedSize);
   return bytes;
@@ -226,7 +222,7 @@ void TKDBInternalDBTransactedAccessFile::WriteFile(int32_t sessionID, const void
   std::vector<uint8_t> compressed;
   if (algorithm != acaNone &&
       !KDBCompressBuffer(algorithm, mode, plain, static_cast<size_t>(count), compressed))
-    throw EKDBException(20187, "Table file compression error");
+    throw EKDBException(KDBErrTableFileCompression);
   const uint8_t* stored = algorithm == acaNone ? plain : compressed.data();
   const auto storedSize = algorithm == acaNone ? count : static_cast<int32_t>(compressed.size());
   SetFileSize(sessionID, storedSize, algorithm, count);

@@ -35,8 +35,8 @@ void TKDBPage::AllocPageBuffer() {
 void TKDBPage::ClearPageBuffer() { std::fill(FPageBuffer.begin(), FPageBuffer.end(), uint8_t{0}); }
 
 void TKDBPage::EnlargePageBuffer(size_t size) {
-  if (FPageBuffer.empty()) throw EKDBException(20038, "Invalid page buffer. Buffer is Nil");
-  if (size < GetPageSize()) throw EKDBException(20039, "Invalid page modification");
+  if (FPageBuffer.empty()) throw EKDBException(KDBErrNilPageBuffer);
+  if (size < GetPageSize()) throw EKDBException(KDBErrPageBufferShrink);
   FPageBuffer.resize(size, 0);
 }
 

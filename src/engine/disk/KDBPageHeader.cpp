@@ -49,12 +49,10 @@ std::string PageTypeName(uint16_t pageType) {
       "ActiveSessionList Page", "TableList Page", "TableLocks Page", "TableMetaData Page", "TableMostUpdated Page",
       "TableRecord Page",       "TableBlob Page", "TableIndex Page",
   };
-  if (pageType >= std::size(names)) throw EKDBException(30382, "Unknown Page Type: (%d)", {pageType});
+  if (pageType >= std::size(names)) throw EKDBException(KDBErrUnknownPageType, {pageType});
   return names[pageType];
 }
 
-void CheckPageType(uint16_t found, uint16_t expected, int32_t errorCode) {
-  if (found != expected)
-    throw EKDBException(errorCode, "Wrong page type. Found '%s', but expecting: '%s'",
-                        {PageTypeName(found), PageTypeName(expected)});
+void CheckPageType(uint16_t found, uint16_t expected, const TKDBErrorCode& wrongType) {
+  if (found != expected) throw EKDBException(wrongType, {PageTypeName(found), PageTypeName(expected)});
 }

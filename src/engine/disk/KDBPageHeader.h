@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/KDBErrorCodes.h"
+
 inline constexpr uint16_t KDBDiskPageHeaderSize = 40;
 inline constexpr size_t KDBPageStateOffset = 4;
 inline constexpr int32_t KDBPageStateRemoved = 0x7FFFFFFF;
@@ -71,4 +73,4 @@ int32_t KDBNextPageState(int32_t state);
 // The name of a page type; 30382 for a number above 12.
 std::string PageTypeName(uint16_t pageType);
 // Raises errorCode with "Wrong page type. Found '...', but expecting: '...'" when they differ.
-void CheckPageType(uint16_t found, uint16_t expected, int32_t errorCode);
+void CheckPageType(uint16_t found, uint16_t expected, const TKDBErrorCode& wrongType);

@@ -56,7 +56,7 @@ bool TKDBPageManager::HasSessionChanges(int32_t sessionID) const {
 void TKDBPageManager::CheckNoUncommittedPages() const {
   std::lock_guard lock(FCSect);
   for (const auto& [sessionID, info] : FSessions)
-    if (!info.DirtyPages.Empty()) throw EKDBException(20097, "Cannot free non-commited pages");
+    if (!info.DirtyPages.Empty()) throw EKDBException(KDBErrUncommittedPages);
 }
 
 void TKDBPageManager::ClearPages() {
@@ -71,7 +71,7 @@ TKDBPage* TKDBPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
   TKDBSessionPageInfo& info = SessionPageInfo(sessionID);
   auto page = std::make_unique<TKDBPage>(this, -1);
   InternalAddPage(*page);
-  if (page->PageNo() == -1) throw EKDBException(20064, "Invalid page number");
+  if (page->PageNo() == -1) throw EKDBException(KDBErrNoPageAllocated);
   page->FUseCount = 1;
   page->FSessionID = sessionID;
   page->FIsDirty = true;
@@ -93,7 +93,7 @@ void TKDBPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
 
 TKDBPage* TKDBPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) {
   std::lock_guard lock(FCSect);
-  if (sessionID == KDBInvalidSessionID) throw EKDBException(20186, "Invalid Session ID");
+  if (sessionID == KDBInvalidSessionID) throw EKDBException(KDBErrInvalidSessionID);
   TKDBSessionPageInfo& info = SessionPageInfo(sessionID);
   TKDBPage* page = info.DirtyPages.Find(pageNo);
   if (!page) {
@@ -105,7 +105,7 @@ TKDBPage* TKDBPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synch
       AssignPageTableState(sessionID, *page);
     }
   }
-  if (page->FUseCount > 0 && page->FSessionID != sessionID) throw EKDBException(20090, "Page is used by other session");
+  if (page->FUseCount > 0 && page->FSessionID != sessionID) throw EKDBException(KDBErrPageUsedByOtherSession);
   page->FSessionID = sessionID;
   ++page->FUseCount;
   return page;
@@ -120,10 +120,9 @@ TKDBPage* TKDBPageManager::ReadSharedPage(int32_t sessionID, int32_t pageNo, uin
   // later request must go to the file again instead of finding a blank or foreign page.
   try {
     if (!InternalReadPage(*page))
-      throw EKDBException(20299, "Error reading database file page. Page No: %d, type %d", {pageNo, pageType});
+      throw EKDBException(KDBErrCannotReadPage, {pageNo, pageType});
     if (pageType != KDBAnyPageType && pageType != page->PageType())
-      throw EKDBException(20153, "Invalid page type. Possible data corruption. Expecting type %d, but found %d",
-                          {pageType, page->PageType()});
+      throw EKDBException(KDBErrUnexpectedPageType, {pageType, page->PageType()});
   } catch (...) {
     FSharedPages.Delete(pageNo);
     throw;
@@ -177,13 +176,13 @@ void TKDBPageManager::FreeDetachedPage(TKDBPage* page) {
 void TKDBPageManager::CheckSharedPagesReleased(int32_t sessionID) const {
   for (const TKDBPageElement& element : FSharedPages.Items())
     if (element.Page->FSessionID == sessionID && element.Page->FUseCount > 0)
-      throw EKDBException(20152, "Some session pages not released");
+      throw EKDBException(KDBErrSessionPagesNotReleased);
 }
 
 void TKDBPageManager::CheckDirtyPagesWritable(const TKDBSessionPageInfo& info) const {
   for (const TKDBPageElement& element : info.DirtyPages.Items()) {
-    if (!element.Page->FIsDirty) throw EKDBException(20085, "Invalid page");
-    if (element.Page->FUseCount > 0) throw EKDBException(20086, "Cannot write used page");
+    if (!element.Page->FIsDirty) throw EKDBException(KDBErrCommitPageNotDirty);
+    if (element.Page->FUseCount > 0) throw EKDBException(KDBErrCommitPageInUse);
   }
 }
 
@@ -242,8 +241,8 @@ void TKDBPageManager::CancelChanges(int32_t sessionID) {
   if (found == FSessions.end()) return;
   TKDBSessionPageInfo& info = found->second;
   for (const TKDBPageElement& element : info.DirtyPages.Items()) {
-    if (!element.Page->FIsDirty) throw EKDBException(20087, "Invalid index page");
-    if (element.Page->FUseCount > 0) throw EKDBException(20088, "Cannot remove used page");
+    if (!element.Page->FIsDirty) throw EKDBException(KDBErrCancelPageNotDirty);
+    if (element.Page->FUseCount > 0) throw EKDBException(KDBErrCancelPageInUse);
   }
   info.DirtyPages.Clear();
   info.RemovedPageNumbers.clear();

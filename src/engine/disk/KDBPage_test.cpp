@@ -43,9 +43,9 @@ TEST(KDBPageHeaderTest, TypeNamesAndChecks) {
   EXPECT_EQ(PageTypeName(ptTableIndex), "TableIndex Page");
   EXPECT_EQ(KDBRaisedBy([] { PageTypeName(13); }).Message, "Unknown Page Type: (13) - Native error: 30382");
   EXPECT_EQ(
-      KDBRaisedBy([] { CheckPageType(ptFileSystemDirectory, ptTableRecord, 30423); }).Message,
+      KDBRaisedBy([] { CheckPageType(ptFileSystemDirectory, ptTableRecord, KDBErrSearchMapPageType); }).Message,
       "Wrong page type. Found 'FileSystemDirectory Page', but expecting: 'TableRecord Page' - Native error: 30423");
-  EXPECT_EQ(KDBRaisedBy([] { CheckPageType(ptPFS, ptPFS, 30423); }).Code, 0);
+  EXPECT_EQ(KDBRaisedBy([] { CheckPageType(ptPFS, ptPFS, KDBErrSearchMapPageType); }).Code, 0);
 }
 
 TEST(KDBPageTest, BuffersListsAndTheirErrors) {

@@ -31,11 +31,10 @@ TKDBPage* TKDBSortedPageList::Find(int32_t pageNo) const {
 }
 
 std::unique_ptr<TKDBPage> TKDBSortedPageList::Delete(int32_t pageNo) {
-  if (FItems.empty()) throw EKDBException(20165, "TSortedPageList.Delete - no elements in array!");
+  if (FItems.empty()) throw EKDBException(KDBErrSortedPageListEmpty);
   const auto position = LowerBound(pageNo);
   if (position == FItems.end() || position->Page->PageNo() != pageNo)
-    throw EKDBException(20166, "TSortedPageList.Delete - element not found, key = %d, itemCount = %d",
-                        {pageNo, ItemCount()});
+    throw EKDBException(KDBErrSortedPageNotFound, {pageNo, ItemCount()});
   std::unique_ptr<TKDBPage> page = std::move(position->Page);
   FItems.erase(position);
   return page;
@@ -43,7 +42,7 @@ std::unique_ptr<TKDBPage> TKDBSortedPageList::Delete(int32_t pageNo) {
 
 void TKDBSortedPageList::UpdateLRU(const TKDBPage& page) {
   const auto position = LowerBound(page.PageNo());
-  if (position == FItems.end() || position->Page.get() != &page) throw EKDBException(20167, "Page not found");
+  if (position == FItems.end() || position->Page.get() != &page) throw EKDBException(KDBErrLRUPageNotFound);
   position->LRUCount = ++FLRUCount;
 }
 

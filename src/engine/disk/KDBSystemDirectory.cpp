@@ -32,8 +32,7 @@ TKDBSystemDirectory::TKDBSystemDirectory(TKDBDiskPageManager& pageManager)
 void TKDBSystemDirectory::CreateDirectory() {
   const int32_t pageNo = FHandle.CreateFile(KDBSystemSessionID);
   if (pageNo != KDBSystemDirectoryPageNo)
-    throw EKDBException(30392, "Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.",
-                        {pageNo, KDBSystemDirectoryPageNo});
+    throw EKDBException(KDBErrSystemDirectoryPage, {pageNo, KDBSystemDirectoryPageNo});
   FFileList.clear();
 }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* KDBTableNotExistsText = "Table '%s' not exists.";
 
 }  // namespace
 
@@ -56,7 +55,7 @@ int32_t TKDBTableListFile::CreateFile(int32_t sessionID) {
 }
 
 void TKDBTableListFile::OpenFile(int32_t startPageNo) {
-  if (FHandle.IsOpened()) throw EKDBException(30393, "Table list file already opened.");
+  if (FHandle.IsOpened()) throw EKDBException(KDBErrTableListOpened);
   FHandle.OpenFile(startPageNo);
 }
 
@@ -81,21 +80,21 @@ std::vector<TKDBTableListItem>::const_iterator TKDBTableListFile::Find(const std
 
 void TKDBTableListFile::CheckNameLength(const std::string& tableName) {
   if (tableName.size() > KDBMaxTableNameLength)
-    throw EKDBException(30713, "Table name '%s' is longer than 255 bytes", {tableName});
+    throw EKDBException(KDBErrTableNameTooLong, {tableName});
 }
 
 void TKDBTableListFile::AddTable(int32_t tableID, const std::string& tableName, int32_t locksFilePageNo,
                                  int32_t mostUpdatedFilePageNo, int32_t metadataFilePageNo) {
   CheckNameLength(tableName);
   if (TableExists(tableName))
-    throw EKDBException(30395, "Cannot create table. Table '%s' already exists", {tableName});
+    throw EKDBException(KDBErrCreateTableExists, {tableName});
   FTableList.push_back({tableName, tableID, metadataFilePageNo, mostUpdatedFilePageNo, locksFilePageNo});
 }
 
 void TKDBTableListFile::OpenTable(const std::string& tableName, int32_t& tableID, int32_t& locksFilePageNo,
                                   int32_t& mostUpdatedFilePageNo, int32_t& metadataFilePageNo) const {
   const auto found = Find(tableName);
-  if (found == FTableList.end()) throw EKDBException(30396, KDBTableNotExistsText, {tableName});
+  if (found == FTableList.end()) throw EKDBException(KDBErrOpenTableNotExists, {tableName});
   tableID = found->TableID;
   locksFilePageNo = found->LocksFilePageNo;
   mostUpdatedFilePageNo = found->MostUpdatedFilePageNo;
@@ -104,17 +103,17 @@ void TKDBTableListFile::OpenTable(const std::string& tableName, int32_t& tableID
 
 void TKDBTableListFile::RemoveTable(const std::string& tableName) {
   const auto found = Find(tableName);
-  if (found == FTableList.end()) throw EKDBException(30405, KDBTableNotExistsText, {tableName});
+  if (found == FTableList.end()) throw EKDBException(KDBErrRemoveTableNotExists, {tableName});
   FTableList.erase(found);
 }
 
 void TKDBTableListFile::RenameTable(const std::string& tableName, const std::string& newTableName) {
   const auto found = Find(tableName);
-  if (found == FTableList.end()) throw EKDBException(30397, KDBTableNotExistsText, {tableName});
+  if (found == FTableList.end()) throw EKDBException(KDBErrRenameTableNotExists, {tableName});
   CheckNameLength(newTableName);
   const auto taken = Find(newTableName);
   if (taken != FTableList.end() && taken != found)
-    throw EKDBException(30714, "Cannot rename table. Table '%s' already exists", {newTableName});
+    throw EKDBException(KDBErrRenameTableExists, {newTableName});
   FTableList[static_cast<size_t>(found - FTableList.begin())].TableName = newTableName;
 }
 

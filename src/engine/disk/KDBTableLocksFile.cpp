@@ -38,14 +38,13 @@ void TKDBTableLocksFile::CloseFile() {
   FMaxSessionCount = 0;
 }
 
-void TKDBTableLocksFile::CheckOpened(int32_t errorCode) const {
-  if (!FHandle.IsOpened()) throw EKDBException(errorCode, "Nil pointer occured");
+void TKDBTableLocksFile::CheckOpened(const TKDBErrorCode& notOpened) const {
+  if (!FHandle.IsOpened()) throw EKDBException(notOpened);
 }
 
 int32_t TKDBTableLocksFile::LockByteNo(int32_t sessionID, TKDBLockType lockType) const {
   if (sessionID < 0 || sessionID >= FMaxSessionCount)
-    throw EKDBException(20200,
-                        "Cannot set table lock. Try to repair database or to increase number of allowed connections");
+    throw EKDBException(KDBErrNoTableLockByte);
   return lockType * FMaxSessionCount + sessionID;
 }
 
@@ -54,12 +53,12 @@ int32_t TKDBTableLocksFile::RecordSlotNo(int32_t sessionID) const {
 }
 
 bool TKDBTableLocksFile::LockTable(int32_t sessionID, TKDBLockType lockType) {
-  CheckOpened(10483);
+  CheckOpened(KDBErrLockTableNotOpened);
   return lockType != ltX && FHandle.LockByte(LockByteNo(sessionID, lockType));
 }
 
 bool TKDBTableLocksFile::UnlockTable(int32_t sessionID, TKDBLockType lockType) {
-  CheckOpened(10489);
+  CheckOpened(KDBErrUnlockTableNotOpened);
   return lockType != ltX && FHandle.UnlockByte(LockByteNo(sessionID, lockType));
 }
 
@@ -72,12 +71,12 @@ bool TKDBTableLocksFile::LockedByOthers(int32_t sessionID, TKDBLockType lockType
 }
 
 bool TKDBTableLocksFile::IsTableLockedByAnyOtherSession(int32_t sessionID, TKDBLockType lockType) {
-  CheckOpened(10490);
+  CheckOpened(KDBErrTableLockedByOthersNotOpened);
   return LockedByOthers(sessionID, lockType);
 }
 
 bool TKDBTableLocksFile::IsTableLockAllowed(int32_t sessionID, TKDBLockType lockType, bool allowXIRWAfterSIRW) {
-  CheckOpened(10491);
+  CheckOpened(KDBErrTableLockAllowedNotOpened);
   for (int held = 0; held < KDBLockTypeCount; ++held) {
     const auto heldType = static_cast<TKDBLockType>(held);
     if (KDBLockTypesCompatible(heldType, lockType)) continue;
@@ -88,7 +87,7 @@ bool TKDBTableLocksFile::IsTableLockAllowed(int32_t sessionID, TKDBLockType lock
 }
 
 bool TKDBTableLocksFile::LockRecord(int32_t sessionID, const TKDBPageItemID& recordID) {
-  CheckOpened(10492);
+  CheckOpened(KDBErrLockRecordNotOpened);
   if (!FHandle.LockByte(LockByteNo(sessionID, KDBRecordLockType))) return false;
   std::array<uint8_t, KDBPageItemIDSize> slot;
   KDBPutLE(slot.data(), recordID.PageNo);
@@ -98,12 +97,12 @@ bool TKDBTableLocksFile::LockRecord(int32_t sessionID, const TKDBPageItemID& rec
 }
 
 bool TKDBTableLocksFile::UnlockRecord(int32_t sessionID) {
-  CheckOpened(10493);
+  CheckOpened(KDBErrUnlockRecordNotOpened);
   return FHandle.UnlockByte(LockByteNo(sessionID, KDBRecordLockType));
 }
 
 bool TKDBTableLocksFile::IsRecordLockedByAnyOtherSession(int32_t sessionID, const TKDBPageItemID& recordID) {
-  CheckOpened(10494);
+  CheckOpened(KDBErrRecordLockedByOthersNotOpened);
   if (!LockedByOthers(sessionID, KDBRecordLockType)) return false;
   std::array<uint8_t, KDBPageItemIDSize> slot;
   for (int32_t other = 0; other < FMaxSessionCount; ++other) {

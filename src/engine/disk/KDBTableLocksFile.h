@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBInternalDBDirectAccessFile.h"
 #include "engine/disk/KDBLockType.h"
 #include "engine/disk/KDBPageItemID.h"
@@ -54,7 +55,7 @@ class TKDBTableLocksFile {
 
  private:
   // "Nil pointer occured" with errorCode when the file is not open.
-  void CheckOpened(int32_t errorCode) const;
+  void CheckOpened(const TKDBErrorCode& notOpened) const;
   // The session's byte of the lock type; 20200 when the session has none.
   int32_t LockByteNo(int32_t sessionID, TKDBLockType lockType) const;
   int32_t RecordSlotNo(int32_t sessionID) const;

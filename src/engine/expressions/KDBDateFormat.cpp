@@ -177,7 +177,7 @@ TDateTime TDateFormater::ToDate(std::string_view text) const {
         const std::string word(reader.Take(2));
         const std::string upper = AsciiUpperCase(word);
         if (upper == "PM") hour += 12;
-        else if (upper != "AM") throw EKDBException(30129, "AM/PM word expected, but '%s' found", {word});
+        else if (upper != "AM") throw EKDBException(KDBErrAmPmExpected, {word});
         break;
       }
       default: reader.SkipCharacters(Utf8Length(token.Text)); break;

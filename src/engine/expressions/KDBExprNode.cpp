@@ -28,7 +28,7 @@ TKDBAdvancedFieldType TKDBExprNode::GetDataType() const {
     const TKDBAdvancedFieldType childType = Children[i]->GetDataType();
     type = i == 0 ? childType : CommonAdvancedFieldType(type, childType, false);
   }
-  if (type == aftUnknown) throw EKDBException(30283, "Cannot determine expression type");
+  if (type == aftUnknown) throw EKDBException(KDBErrCannotDetermineType);
   return type;
 }
 
@@ -103,7 +103,7 @@ void TKDBExprNodeField::AssignCursor(TKDBExprCursor* cursor) {
   FFieldNo = -1;
   if (!cursor) return;
   const int32_t fieldNo = FindExprCursorField(*cursor, FFieldName);
-  if (fieldNo < 0) throw EKDBException(30115, "Field '%s' not found", {FFieldName});
+  if (fieldNo < 0) throw EKDBException(KDBErrFieldNotFound, {FFieldName});
   const TKDBFieldDef& def = *cursor->ExprFieldDefs().GetFieldDef(fieldNo);
   FFieldNo = fieldNo;
   FFieldOffsetInBuffer = def.FMemoryOffset;
@@ -119,7 +119,7 @@ void TKDBExprNodeField::AssignCursorBuffer(const uint8_t* buffer, bool applyToPa
 
 const TKDBVariant& TKDBExprNodeField::GetDataValue() {
   Value.SetNull();
-  if (!LRecordBuffer || FFieldNo < 0) throw EKDBException(30196, "Dataset and AO not assigned");
+  if (!LRecordBuffer || FFieldNo < 0) throw EKDBException(KDBErrNoRowForField);
   if (IsNullBit(FFieldNo, LRecordBuffer)) return Value;
   if (FBaseFieldType == bftClob) {
     LCursor->ReadClobText(FFieldNo, LRecordBuffer, FClobText);
@@ -137,7 +137,7 @@ const TKDBVariant& TKDBExprNodeField::GetDataValue() {
 }
 
 TKDBAdvancedFieldType TKDBExprNodeField::GetDataType() const {
-  if (FFieldType == aftUnknown) throw EKDBException(30284, "Cannot determine expression type");
+  if (FFieldType == aftUnknown) throw EKDBException(KDBErrFieldTypeUnknown);
   return FFieldType;
 }
 

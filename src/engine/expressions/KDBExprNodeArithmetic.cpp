@@ -10,7 +10,7 @@ namespace {
 // A whole number as a 32-bit result; 30608 when it does not fit.
 int32_t ToInteger(double value, TKDBDataOperator op) {
   if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
-    throw EKDBException(30608, "Result of function '%s' is out of the integer range", {DataOperatorName(op)});
+    throw EKDBException(KDBErrResultOutOfIntegerRange, {DataOperatorName(op)});
   return static_cast<int32_t>(value);
 }
 
@@ -77,7 +77,7 @@ void TKDBExprNodeArithmetic::EvaluateFunction() {
       const int32_t mode = Children.size() > 2 ? Children[2]->GetDataValue().AsInteger() : drHalfEven;
       return SetResultDouble(DecimalRound(x, digits, mode));
     }
-    default: throw EKDBException(30121, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    default: throw EKDBException(KDBErrUnknownArithmeticOperator, {DataOperatorDisplayName(Operator)});
   }
 }
 

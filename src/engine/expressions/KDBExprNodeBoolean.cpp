@@ -44,8 +44,8 @@ const TKDBVariant& TKDBExprNodeBoolean::GetDataValue() {
       break;
     case doISNULL: SetResultBoolean(Children[0]->GetDataValue().IsNull()); break;
     case doISNOTNULL: SetResultBoolean(!Children[0]->GetDataValue().IsNull()); break;
-    case doEXISTS: throw EKDBException(30600, "Subqueries are not supported in this expression");
-    default: throw EKDBException(30116, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    case doEXISTS: throw EKDBException(KDBErrSubqueryNotEvaluated);
+    default: throw EKDBException(KDBErrUnknownBooleanOperator, {DataOperatorDisplayName(Operator)});
   }
   return Value;
 }
@@ -110,7 +110,7 @@ void TKDBExprNodeBoolean::EvaluateLike() {
   // A NULL text takes the pattern's type and reads as an empty text.
   const TKDBBaseFieldType textType = text.IsNull() ? pattern.DataType() : text.DataType();
   const TKDBBaseFieldType common = CommonBaseFieldType(textType, pattern.DataType(), false);
-  if (!IsStringBaseType(common)) throw EKDBException(30120, "Not string argument in function '%s'", {"LIKE"});
+  if (!IsStringBaseType(common)) throw EKDBException(KDBErrLikeNotString, {"LIKE"});
   const std::string_view escape(EscapeStr.data(), Utf8PrefixBytes(EscapeStr, 1));
   bool matched = false;
   if (common == bftWideChar || common == bftWideVarchar) {

@@ -25,7 +25,7 @@ const TKDBVariant* TKDBExprNodeCase::ChooseResult() {
     if (input) {
       hit = input->Compare(when, false, true, false) == cmprEqual;
     } else {
-      if (when.IsNull()) throw EKDBException(30016, "Value is Null");
+      if (when.IsNull()) throw EKDBException(KDBErrValueIsNull);
       hit = when.AsBoolean();
     }
     if (hit) return &Children[i + 1]->GetDataValue();
@@ -54,7 +54,7 @@ TKDBAdvancedFieldType TKDBExprNodeCase::GetDataType() const {
     const TKDBAdvancedFieldType resultType = results[i]->GetDataType();
     type = i == 0 ? resultType : CommonAdvancedFieldType(type, resultType, false);
   }
-  if (type == aftUnknown) throw EKDBException(30283, "Cannot determine expression type");
+  if (type == aftUnknown) throw EKDBException(KDBErrCannotDetermineType);
   return type;
 }
 

@@ -19,7 +19,7 @@ void TKDBExprNodeComparison::AdjustConstantTypes() {
 
 const TKDBVariant& TKDBExprNodeComparison::GetDataValue() {
   if (FQuantifier != qUNDEFINED)
-    throw EKDBException(30600, "Subqueries are not supported in this expression");
+    throw EKDBException(KDBErrSubqueryNotEvaluated);
   const TKDBVariant& left = Children[0]->GetDataValue();
   const TKDBVariant& right = Children[1]->GetDataValue();
   const TKDBCompareResult r = left.Compare(right, F3ValueLogic, FCaseInsensitive, FPartialKey);
@@ -31,7 +31,7 @@ const TKDBVariant& TKDBExprNodeComparison::GetDataValue() {
     case doLT: result = r == cmprLower; break;
     case doGE: result = r == cmprEqual || r == cmprGreater; break;
     case doLE: result = r == cmprEqual || r == cmprLower; break;
-    default: throw EKDBException(30117, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    default: throw EKDBException(KDBErrUnknownComparisonOperator, {DataOperatorDisplayName(Operator)});
   }
   SetResultBoolean(result);
   return Value;

@@ -47,12 +47,12 @@ const TKDBVariant& TKDBExprNodeDateFunction::GetDataValue() {
       try {
         Value.SetAsAnsiString(DateFormater->ToString(dateTime));
       } catch (const EConvertError& e) {
-        throw EKDBException(30606, "Date conversion error: %s", {std::string(e.what())});
+        throw EKDBException(KDBErrDateConversion, {std::string(e.what())});
       }
       break;
     }
     case doEXTRACT: EvaluateExtract(Children[0]->GetDataValue()); break;
-    default: throw EKDBException(30130, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    default: throw EKDBException(KDBErrUnknownDateOperator, {DataOperatorDisplayName(Operator)});
   }
   return Value;
 }
@@ -69,7 +69,7 @@ void TKDBExprNodeDateFunction::EvaluateToDate(const TKDBVariant& operand) {
   try {
     d = DateFormater->ToDate(operand.AsAnsiString());
   } catch (const EConvertError& e) {
-    throw EKDBException(30606, "Date conversion error: %s", {std::string(e.what())});
+    throw EKDBException(KDBErrDateConversion, {std::string(e.what())});
   }
   const double days = std::trunc(d);
   if (d - days == 0) {

@@ -111,7 +111,7 @@ void TKDBExprNodeStringFunction::EvaluateText() {
       }
       break;
     }
-    default: throw EKDBException(30131, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    default: throw EKDBException(KDBErrUnknownStringOperator, {DataOperatorDisplayName(Operator)});
   }
 }
 

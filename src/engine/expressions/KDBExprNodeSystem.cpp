@@ -8,7 +8,7 @@ TKDBExprNodeSystem::TKDBExprNodeSystem(TKDBDataOperator op, std::string tableNam
 namespace {
 
 [[noreturn]] void RaiseNoTable(const std::string& tableName) {
-  throw EKDBException(30601, "LASTAUTOINC needs the table '%s' open in a database", {tableName});
+  throw EKDBException(KDBErrLastAutoincNeedsTable, {tableName});
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ const TKDBVariant& TKDBExprNodeSystem::GetDataValue() {
   switch (Operator) {
     case doROWNUM: SetResultInteger(++FRowNumValue); break;
     case doLASTAUTOINC: RaiseNoTable(FTableName);
-    default: throw EKDBException(30338, "Unknown operator: '%s'", {DataOperatorDisplayName(Operator)});
+    default: throw EKDBException(KDBErrUnknownSystemOperator, {DataOperatorDisplayName(Operator)});
   }
   return Value;
 }
@@ -37,8 +37,7 @@ TKDBExprNodePtr TKDBExprNodeSystem::Clone() const {
 // ---- aggregates
 
 const TKDBVariant& TKDBExprNodeAggregated::GetDataValue() {
-  throw EKDBException(30602, "Aggregate function '%s' needs the rows of an SQL statement",
-                      {DataOperatorDisplayName(Operator)});
+  throw EKDBException(KDBErrAggregateNeedsRows, {DataOperatorDisplayName(Operator)});
 }
 
 TKDBAdvancedFieldType TKDBExprNodeAggregated::GetDataType() const {

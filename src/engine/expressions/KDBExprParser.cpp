@@ -36,37 +36,34 @@ void TKDBExprParser::Restore(int32_t tokenNo) {
   ReadToken();
 }
 
-void TKDBExprParser::Expect(TTokenType type, int32_t code, std::string_view expected) {
-  if (!Is(type)) RaiseTok(code, expected);
+void TKDBExprParser::Expect(TTokenType type, const TKDBErrorCode& error, std::string_view expected) {
+  if (!Is(type)) RaiseTok(error, expected);
   Advance();
 }
 
-void TKDBExprParser::ExpectWord(TReservedWord word, int32_t code, std::string_view expected) {
-  if (!IsWord(word)) RaiseTok(code, expected);
+void TKDBExprParser::ExpectWord(TReservedWord word, const TKDBErrorCode& error, std::string_view expected) {
+  if (!IsWord(word)) RaiseTok(error, expected);
   Advance();
 }
 
-void TKDBExprParser::RaiseFound(int32_t code, std::string_view text) const {
-  throw EKDBException(code, text, {FToken.Text, FToken.LineNum, FToken.ColumnNum});
+void TKDBExprParser::RaiseFound(const TKDBErrorCode& error) const {
+  throw EKDBException(error, {FToken.Text, FToken.LineNum, FToken.ColumnNum});
 }
 
-void TKDBExprParser::RaiseAt(int32_t code, std::string_view text) const {
-  throw EKDBException(code, text, {FToken.LineNum, FToken.ColumnNum});
+void TKDBExprParser::RaiseAt(const TKDBErrorCode& error) const {
+  throw EKDBException(error, {FToken.LineNum, FToken.ColumnNum});
 }
 
-void TKDBExprParser::RaiseTok(int32_t code, std::string_view expected) const {
-  throw EKDBException(code, "Token '%s' expected, but '%s' found at line %d, column %d",
-                      {expected, FToken.Text, FToken.LineNum, FToken.ColumnNum});
+void TKDBExprParser::RaiseTok(const TKDBErrorCode& error, std::string_view expected) const {
+  throw EKDBException(error, {expected, FToken.Text, FToken.LineNum, FToken.ColumnNum});
 }
 
-void TKDBExprParser::RaiseArg(int32_t code, std::string_view name) const {
-  throw EKDBException(code, "Argument expected for function '%s' at line %d, column %d",
-                      {name, FToken.LineNum, FToken.ColumnNum});
+void TKDBExprParser::RaiseArg(const TKDBErrorCode& error, std::string_view name) const {
+  throw EKDBException(error, {name, FToken.LineNum, FToken.ColumnNum});
 }
 
-void TKDBExprParser::RaiseStr(int32_t code, std::string_view name) const {
-  throw EKDBException(code, "String argument expected for function '%s', but '%s' found at line %d, column %d",
-                      {name, FToken.Text, FToken.LineNum, FToken.ColumnNum});
+void TKDBExprParser::RaiseStr(const TKDBErrorCode& error, std::string_view name) const {
+  throw EKDBException(error, {name, FToken.Text, FToken.LineNum, FToken.ColumnNum});
 }
 
 // A SELECT in parentheses is a subquery, which only the SQL processor can read. (A bare
@@ -76,13 +73,13 @@ void TKDBExprParser::RejectSubquery() {
   while (Is(tktLeftParenthesis)) Advance();
   const bool subquery = IsWord(rwSELECT) && Mark() > start;
   Restore(start);
-  if (subquery) RaiseAt(30600, "Subqueries are not supported in this expression (line %d, column %d)");
+  if (subquery) RaiseAt(KDBErrSubqueryInExpression);
 }
 
 // ---- alternatives
 
 TKDBExprNodePtr TKDBExprParser::Parse(TRule rule) {
-  if (FDepth >= MaxDepth) RaiseAt(30607, "Expression nested too deeply at line %d, column %d");
+  if (FDepth >= MaxDepth) RaiseAt(KDBErrNestedTooDeeply);
   const int32_t start = Mark();
   ++FDepth;
   TKDBExprNodePtr node;
@@ -128,7 +125,7 @@ TKDBExprNodePtr TKDBExprParser::B1() {
   while (IsWord(rwOR)) {
     Advance();
     TKDBExprNodePtr right = Parse(&TKDBExprParser::B2);
-    if (!right) RaiseFound(30070, "Boolean expression expected, but '%s' found at line %d, column %d");
+    if (!right) RaiseFound(KDBErrBooleanExpectedAfterOr);
     auto node = Make<TKDBExprNodeBoolean>(doOR);
     node->AddChild(std::move(left));
     node->AddChild(std::move(right));
@@ -145,7 +142,7 @@ TKDBExprNodePtr TKDBExprParser::B2() {
   while (IsWord(rwAND)) {
     Advance();
     TKDBExprNodePtr next = Parse(&TKDBExprParser::B3);
-    if (!next) RaiseFound(30069, "Boolean expression expected, but '%s' found at line %d, column %d");
+    if (!next) RaiseFound(KDBErrBooleanExpectedAfterAnd);
     node->AddChild(std::move(next));
   }
   return node;
@@ -171,7 +168,7 @@ TKDBExprNodePtr TKDBExprParser::B4() {
   if (IsWord(rwTRUE)) op = negated ? doNOT : doUNDEFINED;
   else if (IsWord(rwFALSE)) op = negated ? doUNDEFINED : doNOT;
   else if (IsWord(rwUNKNOWN)) op = negated ? doISNOTNULL : doISNULL;
-  else RaiseTok(30067, "TRUE, FALSE or UNKNOWN");
+  else RaiseTok(KDBErrIsTruthValueExpected, "TRUE, FALSE or UNKNOWN");
   Advance();
   if (op == doUNDEFINED) return operand;
   auto node = Make<TKDBExprNodeBoolean>(op);
@@ -215,14 +212,14 @@ TKDBDataOperator ComparisonOperator(const TToken& token) {
 // token after it tells which predicate it is.
 TKDBExprNodePtr TKDBExprParser::Predicate() {
   if (TKDBExprNodePtr truth = Parse(&TKDBExprParser::TruthLiteral)) return truth;
-  if (IsWord(rwEXISTS)) RaiseAt(30600, "Subqueries are not supported in this expression (line %d, column %d)");
+  if (IsWord(rwEXISTS)) RaiseAt(KDBErrSubqueryInExpression);
   TKDBExprNodePtr value = Parse(&TKDBExprParser::V2);
   if (!value) return nullptr;
   const TKDBDataOperator op = ComparisonOperator(FToken);
   if (op != doUNDEFINED) {
     Advance();
     if (IsWord(rwALL) || IsWord(rwANY) || IsWord(rwSOME))
-      RaiseAt(30600, "Subqueries are not supported in this expression (line %d, column %d)");
+      RaiseAt(KDBErrSubqueryInExpression);
     TKDBExprNodePtr right = Parse(&TKDBExprParser::V2);
     return right ? ComparisonOf(op, std::move(value), std::move(right)) : nullptr;
   }
@@ -323,7 +320,7 @@ TKDBExprNodePtr TKDBExprParser::LikeOf(TKDBExprNodePtr value, bool negated) {
     const std::string escape =
         Is(tktParameter) && FToken.ParamValue ? FToken.ParamValue->AsAnsiString() : FToken.Text;
     if (Utf8Length(escape) != 1)
-      RaiseAt(20294, "Invalid escape character length (should be a single character) at line %d, column %d");
+      RaiseAt(KDBErrInvalidEscapeLength);
     Advance();
     auto node = Make<TKDBExprNodeBoolean>(negated ? doNOTLIKE : doLIKE, FCaseInsensitive);
     static_cast<TKDBExprNodeBoolean&>(*node).EscapeStr = escape;
@@ -377,7 +374,7 @@ TKDBExprNodePtr TKDBExprParser::InOf(TKDBExprNodePtr value, bool negated) {
   node->AddChild(std::move(value));
   while (!Is(tktRightParenthesis) || node->ChildCount() == 1) {
     TKDBExprNodePtr item = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!item) RaiseFound(30604, "Value expression expected in the IN list, but '%s' found at line %d, column %d");
+    if (!item) RaiseFound(KDBErrInListValueExpected);
     node->AddChild(std::move(item));
     if (Is(tktComma)) Advance();
   }

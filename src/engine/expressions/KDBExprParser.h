@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/expressions/KDBExprNode.h"
 #include "engine/expressions/KDBLexer.h"
 
@@ -30,9 +31,10 @@ class TKDBExprParser {
   TKDBExprNodePtr ParseBooleanExpression();
   // One value expression; null when none starts at the current token.
   TKDBExprNodePtr ParseValueExpression();
-  // Raises Code with the current token's text (when the message has a '%s' for it) and position.
-  [[noreturn]] void RaiseFound(int32_t code, std::string_view text) const;
-  [[noreturn]] void RaiseAt(int32_t code, std::string_view text) const;
+  // Raises Error with the current token's text and its position (RaiseFound), or with the
+  // position alone (RaiseAt).
+  [[noreturn]] void RaiseFound(const TKDBErrorCode& error) const;
+  [[noreturn]] void RaiseAt(const TKDBErrorCode& error) const;
 
   static constexpr int MaxDepth = 600;
 
@@ -52,11 +54,13 @@ class TKDBExprParser {
   bool IsWord(TReservedWord word) const { return IsReservedWord(FToken, word); }
   bool IsOp(std::string_view text) const { return FToken.TokenType == tktString && FToken.Text == text; }
   bool Is(TTokenType type) const { return FToken.TokenType == type; }
-  void Expect(TTokenType type, int32_t code, std::string_view expected);
-  void ExpectWord(TReservedWord word, int32_t code, std::string_view expected);
-  [[noreturn]] void RaiseTok(int32_t code, std::string_view expected) const;
-  [[noreturn]] void RaiseArg(int32_t code, std::string_view name) const;
-  [[noreturn]] void RaiseStr(int32_t code, std::string_view name) const;
+  // Error is one whose text names the expected token (Expect, RaiseTok), the function whose
+  // argument is missing (RaiseArg) or the function whose string argument is missing (RaiseStr).
+  void Expect(TTokenType type, const TKDBErrorCode& error, std::string_view expected);
+  void ExpectWord(TReservedWord word, const TKDBErrorCode& error, std::string_view expected);
+  [[noreturn]] void RaiseTok(const TKDBErrorCode& error, std::string_view expected) const;
+  [[noreturn]] void RaiseArg(const TKDBErrorCode& error, std::string_view name) const;
+  [[noreturn]] void RaiseStr(const TKDBErrorCode& error, std::string_view name) const;
   void RejectSubquery();
 
   // ---- alternatives
@@ -123,7 +127,8 @@ class TKDBExprParser {
   TKDBExprNodePtr Coalesce();
   TKDBExprNodePtr SimpleCase();
   TKDBExprNodePtr SearchedCase();
-  TKDBExprNodePtr FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple, int32_t elseCode, int32_t endCode);
+  TKDBExprNodePtr FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple, const TKDBErrorCode& elseMissing,
+                             const TKDBErrorCode& endMissing);
   TKDBExprNodePtr Cast();
 
   TKDBLexer& FLexer;

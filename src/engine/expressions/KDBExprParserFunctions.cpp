@@ -65,90 +65,90 @@ TKDBExprNodePtr TKDBExprParser::Function() {
 TKDBExprNodePtr TKDBExprParser::NumericFunction(TKDBDataOperator op) {
   const std::string name = WordText(FToken.ReservedWord);
   Advance();
-  Expect(tktLeftParenthesis, 20261, "(");
+  Expect(tktLeftParenthesis, KDBErrNumericFunctionOpenParen, "(");
   TKDBExprNodePtr operand = Parse(&TKDBExprParser::N1);
-  if (!operand) RaiseArg(20262, name);
-  Expect(tktRightParenthesis, 20263, ")");
+  if (!operand) RaiseArg(KDBErrNumericFunctionArgument, name);
+  Expect(tktRightParenthesis, KDBErrNumericFunctionCloseParen, ")");
   return Unary(Make<TKDBExprNodeArithmetic>(op), std::move(operand));
 }
 
 TKDBExprNodePtr TKDBExprParser::PowerFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 20264, "(");
+  Expect(tktLeftParenthesis, KDBErrPowerOpenParen, "(");
   auto node = Make<TKDBExprNodeArithmetic>(doPOWER);
   TKDBExprNodePtr base = Parse(&TKDBExprParser::N1);
-  if (!base) RaiseArg(20265, "POWER");
+  if (!base) RaiseArg(KDBErrPowerBaseArgument, "POWER");
   node->AddChild(std::move(base));
-  if (!Is(tktComma)) RaiseAt(20267, "comma (\",\") expected but not found at line %d, column %d");
+  if (!Is(tktComma)) RaiseAt(KDBErrPowerComma);
   Advance();
   TKDBExprNodePtr exponent = Parse(&TKDBExprParser::N1);
-  if (!exponent) RaiseArg(20268, "POWER");
+  if (!exponent) RaiseArg(KDBErrPowerExponentArgument, "POWER");
   node->AddChild(std::move(exponent));
-  Expect(tktRightParenthesis, 20266, ")");
+  Expect(tktRightParenthesis, KDBErrPowerCloseParen, ")");
   return node;
 }
 
 // ROUND (x [, digits [, mode]]): the mode word becomes its code, HALFEVEN 1 ... RNDUP 9.
 TKDBExprNodePtr TKDBExprParser::RoundFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30502, "(");
+  Expect(tktLeftParenthesis, KDBErrRoundOpenParen, "(");
   auto node = Make<TKDBExprNodeArithmetic>(doROUND);
   TKDBExprNodePtr x = Parse(&TKDBExprParser::N1);
-  if (!x) RaiseArg(30503, "ROUND");
+  if (!x) RaiseArg(KDBErrRoundValueArgument, "ROUND");
   node->AddChild(std::move(x));
   if (Is(tktComma)) {
     Advance();
     TKDBExprNodePtr digits = Parse(&TKDBExprParser::N1);
-    if (!digits) RaiseArg(30504, "ROUND");
+    if (!digits) RaiseArg(KDBErrRoundDigitsArgument, "ROUND");
     node->AddChild(std::move(digits));
     if (Is(tktComma)) {
       Advance();
       int32_t mode = 0;
       for (size_t i = 0; i < std::size(RoundModes); ++i)
         if (IsWord(RoundModes[i])) mode = static_cast<int32_t>(i) + 1;
-      if (mode == 0) RaiseArg(30505, "ROUND");
+      if (mode == 0) RaiseArg(KDBErrRoundModeArgument, "ROUND");
       auto modeNode = std::make_unique<TKDBExprNodeConst>();
       modeNode->Value.SetAsInteger(mode);
       node->AddChild(std::move(modeNode));
       Advance();
     }
   }
-  Expect(tktRightParenthesis, 30506, ")");
+  Expect(tktRightParenthesis, KDBErrRoundCloseParen, ")");
   return node;
 }
 
 TKDBExprNodePtr TKDBExprParser::PosFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30078, "(");
+  Expect(tktLeftParenthesis, KDBErrPosOpenParen, "(");
   auto node = Make<TKDBExprNodeStringFunction>(doPOS);
   TKDBExprNodePtr needle = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!needle) RaiseArg(30079, "POS");
+  if (!needle) RaiseArg(KDBErrPosNeedleArgument, "POS");
   node->AddChild(std::move(needle));
-  if (!Is(tktComma) && !IsWord(rwIN)) RaiseTok(30080, ",' or 'IN");
+  if (!Is(tktComma) && !IsWord(rwIN)) RaiseTok(KDBErrPosSeparator, ",' or 'IN");
   Advance();
   TKDBExprNodePtr haystack = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!haystack) RaiseArg(30081, "POS");
+  if (!haystack) RaiseArg(KDBErrPosHaystackArgument, "POS");
   node->AddChild(std::move(haystack));
-  Expect(tktRightParenthesis, 30082, ")");
+  Expect(tktRightParenthesis, KDBErrPosCloseParen, ")");
   return node;
 }
 
 // EXTRACT (part FROM source); the source is a primary or a date primary (CURRENT_DATE).
 TKDBExprNodePtr TKDBExprParser::ExtractFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 20277, "(");
+  Expect(tktLeftParenthesis, KDBErrExtractOpenParen, "(");
   static constexpr const char* parts = "YEAR or MONTH or DAY or HOUR or MINUTE or SECOND";
-  if (!HasToken() || Is(tktRightParenthesis)) RaiseArg(20281, "EXTRACT (... FROM ...)");
-  if (!IsWord(rwNone)) RaiseTok(20278, parts);
+  if (!HasToken() || Is(tktRightParenthesis)) RaiseArg(KDBErrExtractArgument, "EXTRACT (... FROM ...)");
+  if (!IsWord(rwNone)) RaiseTok(KDBErrExtractPartNotAWord, parts);
   size_t part = 0;
   while (part < std::size(ExtractParts) && !IsWord(ExtractParts[part])) ++part;
-  if (part == std::size(ExtractParts)) RaiseTok(20279, parts);
+  if (part == std::size(ExtractParts)) RaiseTok(KDBErrUnknownExtractPart, parts);
   Advance();
-  ExpectWord(rwFROM, 20280, "FROM");
+  ExpectWord(rwFROM, KDBErrExtractFrom, "FROM");
   TKDBExprNodePtr source = Parse(&TKDBExprParser::Q);
   if (!source) source = Parse(&TKDBExprParser::D1);
-  if (!source) RaiseArg(20281, "EXTRACT (... FROM ...)");
-  Expect(tktRightParenthesis, 20282, ")");
+  if (!source) RaiseArg(KDBErrExtractArgument, "EXTRACT (... FROM ...)");
+  Expect(tktRightParenthesis, KDBErrExtractCloseParen, ")");
   return Unary(Make<TKDBExprNodeDateFunction>(doEXTRACT, std::string_view(),
                                               static_cast<TKDBDateTimeExtractField>(part)),
                std::move(source));
@@ -156,25 +156,25 @@ TKDBExprNodePtr TKDBExprParser::ExtractFunction() {
 
 TKDBExprNodePtr TKDBExprParser::LengthFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30083, "(");
+  Expect(tktLeftParenthesis, KDBErrLengthOpenParen, "(");
   TKDBExprNodePtr text = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!text) RaiseArg(30085, "LENGTH");
-  Expect(tktRightParenthesis, 30084, ")");
+  if (!text) RaiseArg(KDBErrLengthArgument, "LENGTH");
+  Expect(tktRightParenthesis, KDBErrLengthCloseParen, ")");
   return Unary(Make<TKDBExprNodeStringFunction>(doLENGTH), std::move(text));
 }
 
 // LASTAUTOINC (table [MEMORY], column): the value comes from the table when evaluated.
 TKDBExprNodePtr TKDBExprParser::LastAutoincFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30086, "(");
+  Expect(tktLeftParenthesis, KDBErrLastAutoincOpenParen, "(");
   const std::string tableName = FToken.Text;
   Advance();
   const bool inMemory = IsWord(rwMEMORY);
   if (inMemory) Advance();
-  Expect(tktComma, 30334, ",");
+  Expect(tktComma, KDBErrLastAutoincComma, ",");
   const std::string columnName = FToken.Text;
   Advance();
-  Expect(tktRightParenthesis, 30089, ")");
+  Expect(tktRightParenthesis, KDBErrLastAutoincCloseParen, ")");
   return Make<TKDBExprNodeSystem>(doLASTAUTOINC, tableName, columnName, inMemory);
 }
 
@@ -187,73 +187,73 @@ TKDBExprNodePtr TKDBExprParser::StringFunction() {
   if (!entry) return nullptr;
   const std::string name = WordText(entry->Word);
   Advance();
-  Expect(tktLeftParenthesis, 30090, "(");
+  Expect(tktLeftParenthesis, KDBErrTextFunctionOpenParen, "(");
   TKDBExprNodePtr text = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!text) RaiseStr(30092, name);
-  Expect(tktRightParenthesis, 30091, ")");
+  if (!text) RaiseStr(KDBErrTextFunctionArgument, name);
+  Expect(tktRightParenthesis, KDBErrTextFunctionCloseParen, ")");
   return Unary(Make<TKDBExprNodeStringFunction>(entry->Operator), std::move(text));
 }
 
 TKDBExprNodePtr TKDBExprParser::SubstringFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30098, "(");
+  Expect(tktLeftParenthesis, KDBErrSubstringOpenParen, "(");
   auto node = Make<TKDBExprNodeStringFunction>(doSUBSTRING);
   TKDBExprNodePtr text = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!text) RaiseArg(30099, "SUBSTRING");
+  if (!text) RaiseArg(KDBErrSubstringTextArgument, "SUBSTRING");
   node->AddChild(std::move(text));
-  if (!Is(tktComma) && !IsWord(rwFROM)) RaiseTok(30100, ",' or 'from");
+  if (!Is(tktComma) && !IsWord(rwFROM)) RaiseTok(KDBErrSubstringSeparator, ",' or 'from");
   Advance();
   TKDBExprNodePtr start = Parse(&TKDBExprParser::N1);
-  if (!start) RaiseArg(30101, "SUBSTRING");
+  if (!start) RaiseArg(KDBErrSubstringNumberArgument, "SUBSTRING");
   node->AddChild(std::move(start));
   if (Is(tktComma) || IsWord(rwFOR)) {
     Advance();
     TKDBExprNodePtr length = Parse(&TKDBExprParser::N1);
-    if (!length) RaiseArg(30101, "SUBSTRING");
+    if (!length) RaiseArg(KDBErrSubstringNumberArgument, "SUBSTRING");
     node->AddChild(std::move(length));
-    Expect(tktRightParenthesis, 30104, ")");
+    Expect(tktRightParenthesis, KDBErrSubstringCloseParen, ")");
     return node;
   }
-  Expect(tktRightParenthesis, 30103, ")' or ',' or 'FOR");
+  Expect(tktRightParenthesis, KDBErrSubstringCloseOrLength, ")' or ',' or 'FOR");
   return node;
 }
 
 TKDBExprNodePtr TKDBExprParser::ToStringFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30093, "(");
+  Expect(tktLeftParenthesis, KDBErrToStringOpenParen, "(");
   TKDBExprNodePtr value = ParseMemo(mrValue, &TKDBExprParser::V1);
-  if (!value) RaiseArg(30094, "TOSTRING");
-  if (!Is(tktComma) && !IsWord(rwFROM)) RaiseTok(30095, ",");
+  if (!value) RaiseArg(KDBErrToStringArgument, "TOSTRING");
+  if (!Is(tktComma) && !IsWord(rwFROM)) RaiseTok(KDBErrToStringComma, ",");
   Advance();
-  if (!Is(tktQuotedString)) RaiseFound(30096, "Const DateFormat string expected, but '%s' found at line %d, column %d");
+  if (!Is(tktQuotedString)) RaiseFound(KDBErrToStringFormatExpected);
   const std::string format = FToken.Text;
   Advance();
-  Expect(tktRightParenthesis, 30097, ")");
+  Expect(tktRightParenthesis, KDBErrToStringCloseParen, ")");
   return Unary(Make<TKDBExprNodeDateFunction>(doTOSTRING, format), std::move(value));
 }
 
 TKDBExprNodePtr TKDBExprParser::ToDateFunction() {
   Advance();
-  Expect(tktLeftParenthesis, 30105, "(");
+  Expect(tktLeftParenthesis, KDBErrToDateOpenParen, "(");
   TKDBExprNodePtr text = ParseMemo(mrString, &TKDBExprParser::S1);
-  if (!text) RaiseArg(30107, "ToDate");
-  Expect(tktComma, 30108, ",");
-  if (!Is(tktQuotedString)) RaiseFound(30109, "Const DateFormat string expected, but '%s' found at line %d, column %d");
+  if (!text) RaiseArg(KDBErrToDateArgument, "ToDate");
+  Expect(tktComma, KDBErrToDateComma, ",");
+  if (!Is(tktQuotedString)) RaiseFound(KDBErrToDateFormatExpected);
   const std::string format = FToken.Text;
   Advance();
-  Expect(tktRightParenthesis, 30106, ")");
+  Expect(tktRightParenthesis, KDBErrToDateCloseParen, ")");
   return Unary(Make<TKDBExprNodeDateFunction>(doTODATE, format), std::move(text));
 }
 
 TKDBExprNodePtr TKDBExprParser::MimeToBin() {
   if (!IsWord(rwMIMETOBIN)) return nullptr;
   Advance();
-  Expect(tktLeftParenthesis, 30479, "(");
-  if (!Is(tktQuotedString)) RaiseStr(30480, "MimeToBin()");
+  Expect(tktLeftParenthesis, KDBErrMimeToBinOpenParen, "(");
+  if (!Is(tktQuotedString)) RaiseStr(KDBErrMimeToBinArgument, "MimeToBin()");
   auto text = std::make_unique<TKDBExprNodeConst>();
   text->Value.SetAsAnsiString(FToken.Text);
   Advance();
-  Expect(tktRightParenthesis, 30481, ")");
+  Expect(tktRightParenthesis, KDBErrMimeToBinCloseParen, ")");
   return Unary(Make<TKDBExprNodeBlob>(), std::move(text));
 }
 
@@ -264,17 +264,17 @@ TKDBExprNodePtr TKDBExprParser::Aggregate() {
   if (!entry) return nullptr;
   const std::string name = WordText(entry->Word);
   Advance();
-  Expect(tktLeftParenthesis, 30074, "(");
+  Expect(tktLeftParenthesis, KDBErrAggregateOpenParen, "(");
   if (entry->Operator == doCOUNT && IsOp("*")) {
     Advance();
-    Expect(tktRightParenthesis, 30073, ")");
+    Expect(tktRightParenthesis, KDBErrCountAllCloseParen, ")");
     return Make<TKDBExprNodeAggregated>(doCOUNTALL, false);
   }
   const bool distinct = IsWord(rwDISTINCT);
   if (distinct) Advance();
   TKDBExprNodePtr operand = ParseMemo(mrValue, &TKDBExprParser::V1);
-  if (!operand) RaiseArg(30102, name);
-  Expect(tktRightParenthesis, 30075, ")");
+  if (!operand) RaiseArg(KDBErrAggregateArgument, name);
+  Expect(tktRightParenthesis, KDBErrAggregateCloseParen, ")");
   return Unary(Make<TKDBExprNodeAggregated>(entry->Operator, distinct), std::move(operand));
 }
 
@@ -290,12 +290,12 @@ TKDBExprNodePtr TKDBExprParser::CaseOrCoalesce() {
 // COALESCE (item [,] item ...): every item must be a value expression (30605 otherwise).
 TKDBExprNodePtr TKDBExprParser::Coalesce() {
   Advance();
-  Expect(tktLeftParenthesis, 20275, "(");
-  if (Is(tktRightParenthesis)) RaiseAt(20276, "COALESCE arguments are missing at line %d, column %d");
+  Expect(tktLeftParenthesis, KDBErrCoalesceOpenParen, "(");
+  if (Is(tktRightParenthesis)) RaiseAt(KDBErrCoalesceArgumentsMissing);
   auto node = Make<TKDBExprNodeCase>(true, false, false);
   while (!Is(tktRightParenthesis)) {
     TKDBExprNodePtr item = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!item) RaiseFound(30605, "Value expression expected as a COALESCE argument, but '%s' found at line %d, column %d");
+    if (!item) RaiseFound(KDBErrCoalesceValueExpected);
     node->AddChild(std::move(item));
     if (Is(tktComma)) Advance();
   }
@@ -305,22 +305,21 @@ TKDBExprNodePtr TKDBExprParser::Coalesce() {
 
 TKDBExprNodePtr TKDBExprParser::SimpleCase() {
   TKDBExprNodePtr input = ParseMemo(mrValue, &TKDBExprParser::V1);
-  if (!input) RaiseFound(30467, "Input expression for CASE function expected, but '%s' found at line %d, column %d");
+  if (!input) RaiseFound(KDBErrCaseInputExpected);
   std::vector<TKDBExprNodePtr> parts;
   parts.push_back(std::move(input));
-  if (!IsWord(rwWHEN)) RaiseTok(30468, "WHEN");
-  static constexpr const char* whenExpected = "When Expression for CASE function expected, but '%s' found at line %d, column %d";
+  if (!IsWord(rwWHEN)) RaiseTok(KDBErrSimpleCaseWhen, "WHEN");
   while (IsWord(rwWHEN)) {
     Advance();
     TKDBExprNodePtr when = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!when) RaiseFound(30469, whenExpected);
-    ExpectWord(rwTHEN, 30470, "THEN");
+    if (!when) RaiseFound(KDBErrCaseWhenValueExpected);
+    ExpectWord(rwTHEN, KDBErrSimpleCaseThen, "THEN");
     TKDBExprNodePtr then = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!then) RaiseFound(30469, whenExpected);
+    if (!then) RaiseFound(KDBErrCaseWhenValueExpected);
     parts.push_back(std::move(when));
     parts.push_back(std::move(then));
   }
-  return FinishCase(std::move(parts), true, 30471, 30472);
+  return FinishCase(std::move(parts), true, KDBErrSimpleCaseElseExpected, KDBErrSimpleCaseEnd);
 }
 
 TKDBExprNodePtr TKDBExprParser::SearchedCase() {
@@ -329,29 +328,28 @@ TKDBExprNodePtr TKDBExprParser::SearchedCase() {
     Advance();
     TKDBExprNodePtr condition = Parse(&TKDBExprParser::B1);
     if (!condition)
-      RaiseFound(30474, "Search Condition for CASE function expected, but '%s' found at line %d, column %d");
-    ExpectWord(rwTHEN, 30475, "THEN");
+      RaiseFound(KDBErrCaseConditionExpected);
+    ExpectWord(rwTHEN, KDBErrSearchedCaseThen, "THEN");
     TKDBExprNodePtr then = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!then) RaiseFound(30476, "When Expression for CASE function expected, but '%s' found at line %d, column %d");
+    if (!then) RaiseFound(KDBErrSearchedCaseValueExpected);
     parts.push_back(std::move(condition));
     parts.push_back(std::move(then));
   }
-  return FinishCase(std::move(parts), false, 30477, 30478);
+  return FinishCase(std::move(parts), false, KDBErrSearchedCaseElseExpected, KDBErrSearchedCaseEnd);
 }
 
 // The optional ELSE value and the closing END of either CASE form; the node's children are
 // the parts read so far, then the ELSE value.
-TKDBExprNodePtr TKDBExprParser::FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple, int32_t elseCode,
-                                           int32_t endCode) {
+TKDBExprNodePtr TKDBExprParser::FinishCase(std::vector<TKDBExprNodePtr> parts, bool simple,
+                                           const TKDBErrorCode& elseMissing, const TKDBErrorCode& endMissing) {
   const bool hasElse = IsWord(rwELSE);
   if (hasElse) {
     Advance();
     TKDBExprNodePtr otherwise = ParseMemo(mrValue, &TKDBExprParser::V1);
-    if (!otherwise)
-      RaiseFound(elseCode, "'Else Result Expression' for CASE function expected, but '%s' found at line %d, column %d");
+    if (!otherwise) RaiseFound(elseMissing);
     parts.push_back(std::move(otherwise));
   }
-  ExpectWord(rwEND, endCode, "END");
+  ExpectWord(rwEND, endMissing, "END");
   auto node = Make<TKDBExprNodeCase>(false, simple, hasElse);
   for (auto& part : parts) node->AddChild(std::move(part));
   return node;
@@ -377,19 +375,19 @@ TKDBExprNodePtr TKDBExprParser::Cast() {
   if (Is(tktComma) || IsWord(rwAS)) Advance();
   const TKDBAdvancedFieldType type = SqlNameToAdvancedFieldType(AnsiUpperCase(FToken.Text));
   if (!CanCastTo(type))
-    throw EKDBException(30077, "Cannot convert an expression to specified type: '%s'", {AdvancedFieldTypeName(type)});
+    throw EKDBException(KDBErrCannotCastToType, {AdvancedFieldTypeName(type)});
   Advance();
   auto node = Make<TKDBExprNodeCast>(type);
   node->AddChild(std::move(value));
   if (Is(tktLeftParenthesis)) {
     Advance();
     TKDBExprNodePtr length = Parse(&TKDBExprParser::N1);
-    if (!length) RaiseTok(30465, ")");
+    if (!length) RaiseTok(KDBErrCastLengthCloseParen, ")");
     node->AddChild(std::move(length));
     Advance();  // the length's own ")"
-    Expect(tktRightParenthesis, 30465, ")");
+    Expect(tktRightParenthesis, KDBErrCastLengthCloseParen, ")");
     return node;
   }
-  Expect(tktRightParenthesis, 30076, ")");
+  Expect(tktRightParenthesis, KDBErrCastCloseParen, ")");
   return node;
 }

@@ -273,20 +273,21 @@ TKDBExprNodePtr TKDBExprParser::DateTimeLiteral() {
     TReservedWord Word;
     bool (*Parse)(std::string_view, TDateTime&);
     void (TKDBVariant::*Set)(TDateTime);
-    int32_t MissingCode;
-    int32_t WrongCode;
+    TKDBErrorCode Missing;  // no quoted text
+    TKDBErrorCode Wrong;    // a quoted text of another form
     const char* Expected;
   };
   static constexpr TForm forms[] = {
-      {rwDATE, TryParseIsoDate, &TKDBVariant::SetAsTDate, 20283, 20284, "YYYY-MM-DD"},
-      {rwTIME, TryParseIsoTime, &TKDBVariant::SetAsTTime, 20285, 20286, "HH:MM:SS"},
-      {rwTIMESTAMP, TryParseIsoDateTime, &TKDBVariant::SetAsTDateTime, 20287, 20288, "YYYY-MM-DD HH:MM:SS"}};
+      {rwDATE, TryParseIsoDate, &TKDBVariant::SetAsTDate, KDBErrDateStringExpected, KDBErrInvalidDateLiteral,
+       "YYYY-MM-DD"},
+      {rwTIME, TryParseIsoTime, &TKDBVariant::SetAsTTime, KDBErrTimeStringExpected, KDBErrInvalidTimeLiteral,
+       "HH:MM:SS"},
+      {rwTIMESTAMP, TryParseIsoDateTime, &TKDBVariant::SetAsTDateTime, KDBErrTimestampStringExpected,
+       KDBErrInvalidTimestampLiteral, "YYYY-MM-DD HH:MM:SS"}};
   for (const TForm& form : forms) {
     if (!IsWord(form.Word)) continue;
     Advance();
-    if (!Is(tktQuotedString))
-      RaiseFound(form.MissingCode, std::string(form.Word == rwDATE ? "Date" : form.Word == rwTIME ? "Time" : "Timestamp") +
-                                       " string expected \"" + form.Expected + "\", but found \"%s\" at line %d, column %d");
+    if (!Is(tktQuotedString)) RaiseFound(form.Missing);
     TDateTime value = 0;
     bool valid = false;
     try {
@@ -294,7 +295,7 @@ TKDBExprNodePtr TKDBExprParser::DateTimeLiteral() {
     } catch (const EConvertError&) {
       valid = false;  // the form, but an impossible date or time
     }
-    if (!valid) RaiseTok(form.WrongCode, form.Expected);
+    if (!valid) RaiseTok(form.Wrong, form.Expected);
     auto node = std::make_unique<TKDBExprNodeConst>();
     (node->Value.*form.Set)(value);
     Advance();

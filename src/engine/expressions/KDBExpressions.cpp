@@ -21,7 +21,7 @@ void TKDBExpression::ParseForFilter(TKDBExprCursor* cursor, std::string_view fil
   FPartialKey = partialKey;
   FRootExprNode.reset();
   TKDBLexer lexer(filter, nullptr, false);
-  if (!lexer.GetNextCommand()) throw EKDBException(30119, "Blank SQL command");
+  if (!lexer.GetNextCommand()) throw EKDBException(KDBErrBlankCommand);
   ParseForBooleanExpression(lexer);
 }
 
@@ -33,7 +33,7 @@ bool HasCurrentToken(const TKDBLexer& lexer) {
          lexer.GetCurrentToken(token);
 }
 
-[[noreturn]] void RaiseUnexpectedEnd(int32_t code, const TKDBLexer& lexer) {
+[[noreturn]] void RaiseUnexpectedEnd(const TKDBErrorCode& error, const TKDBLexer& lexer) {
   int32_t line = 0;
   int32_t column = 0;
   if (lexer.CurrentCommandNo() >= 0 && lexer.CurrentCommandNo() < lexer.NumCommands()) {
@@ -43,24 +43,24 @@ bool HasCurrentToken(const TKDBLexer& lexer) {
       column = command.Tokens.back().ColumnNum;
     }
   }
-  throw EKDBException(code, "Unexpected end of SQL command found at line %d, column %d", {line, column});
+  throw EKDBException(error, {line, column});
 }
 
 }  // namespace
 
 void TKDBExpression::ParseForBooleanExpression(TKDBLexer& lexer) {
   FRootExprNode.reset();
-  if (!HasCurrentToken(lexer)) RaiseUnexpectedEnd(30118, lexer);
+  if (!HasCurrentToken(lexer)) RaiseUnexpectedEnd(KDBErrUnexpectedEndOfBoolean, lexer);
   TKDBExprParser parser(lexer, LCursor, FCaseInsensitive, FPartialKey);
   TKDBExprNodePtr root = parser.ParseBooleanExpression();
-  if (!root) parser.RaiseFound(30066, "Boolean expression expected, but '%s' found at line %d, column %d");
+  if (!root) parser.RaiseFound(KDBErrBooleanExpressionExpected);
   FRootExprNode = std::move(root);
   FinishBooleanTree();
 }
 
 void TKDBExpression::ParseForValueExpression(TKDBLexer& lexer) {
   FRootExprNode.reset();
-  if (!HasCurrentToken(lexer)) RaiseUnexpectedEnd(30136, lexer);
+  if (!HasCurrentToken(lexer)) RaiseUnexpectedEnd(KDBErrUnexpectedEndOfValue, lexer);
   TKDBExprParser parser(lexer, LCursor, FCaseInsensitive, FPartialKey);
   FRootExprNode = parser.ParseValueExpression();
   if (FRootExprNode && LCursor) FRootExprNode->AdjustConstantTypes();
@@ -124,8 +124,7 @@ void TKDBExpression::ParseForLocate(TKDBExprCursor* cursor, std::string_view fie
   const std::vector<std::string> names = SplitFieldNames(fieldNames);
   const std::vector<TVariant> values = keyValues.IsArray() ? keyValues.Items() : std::vector<TVariant>{keyValues};
   if (names.size() != values.size())
-    throw EKDBException(30112, "Count of FieldNames (%d) not equal counts of KeyValues (%d)",
-                        {names.size(), values.size()});
+    throw EKDBException(KDBErrLocateCountMismatch, {names.size(), values.size()});
   std::vector<TKDBExprNodePtr> comparisons;
   for (size_t i = 0; i < names.size(); ++i) {
     TKDBExprNodePtr field = FieldNodeFor(cursor, names[i]);
@@ -204,7 +203,7 @@ bool TKDBExpression::IsFieldsExpression() const {
 
 void TKDBExpression::GetFieldInfo(std::string& tableName, std::string& fieldName) const {
   const auto* field = dynamic_cast<const TKDBExprNodeField*>(FRootExprNode.get());
-  if (!field) throw EKDBException(30198, "Node is not a field");
+  if (!field) throw EKDBException(KDBErrNodeNotAField);
   tableName = field->FTableName;
   fieldName = field->FFieldName;
 }
@@ -236,7 +235,7 @@ const TKDBVariant* TKDBExpression::GetValue(bool trueFalseNullLogic) {
 }
 
 bool TKDBExpression::GetResult() {
-  if (!FRootExprNode) throw EKDBException(30110, "Value is Null");
+  if (!FRootExprNode) throw EKDBException(KDBErrNoExpressionTree);
   return GetValue(false)->AsBoolean();
 }
 

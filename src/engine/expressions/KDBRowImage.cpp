@@ -24,7 +24,7 @@ void TKDBRowImage::ClearFields() {
 
 int32_t TKDBRowImage::FieldNo(std::string_view name) const {
   const int32_t fieldNo = FindExprCursorField(*this, name);
-  if (fieldNo < 0) throw EKDBException(30603, "Field '%s' not found", {name});
+  if (fieldNo < 0) throw EKDBException(KDBErrRowImageFieldNotFound, {name});
   return fieldNo;
 }
 

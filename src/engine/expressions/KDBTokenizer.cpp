@@ -102,8 +102,7 @@ void TKDBTokenizer::AppendToOpenToken(char c) {
   TToken& token = OpenToken();
   if ((token.TokenType == tktInt || token.TokenType == tktFloat) && !IsNumberCharacter(c)) {
     const std::string_view symbol = FText.substr(FPos, Utf8PrefixBytes(FText.substr(FPos), 1));
-    throw EKDBException(30062, "Invalid numeric symbol '%s' at line %d, column %d",
-                        {symbol, FHere.Line, FHere.Column});
+    throw EKDBException(KDBErrInvalidNumericSymbol, {symbol, FHere.Line, FHere.Column});
   }
   if (token.TokenType == tktDot && IsDigit(c)) token.TokenType = tktInt;
   token.Text += c;
@@ -247,7 +246,7 @@ void TKDBTokenizer::BindParameter(TToken& token) {
     token.Text = "Param" + std::to_string(FQuestionMarks);
     if (FLexer.FSQLParams && index < FLexer.FSQLParams->Count()) param = &FLexer.FSQLParams->Items(index);
   }
-  if (!param) throw EKDBException(30358, "Value for parameter '%s' not found", {token.Text});
+  if (!param) throw EKDBException(KDBErrParameterValueNotFound, {token.Text});
   auto value = std::make_unique<TKDBVariant>();
   value->Assign(*param, true);
   token.ParamValue = value.get();
@@ -261,15 +260,13 @@ void TKDBTokenizer::EndCommand() {
   TSQLCommand& command = FLexer.FCommands.back();
   command.NumTokens = static_cast<int32_t>(command.Tokens.size());
   if (FDepth > 0) {
-    throw EKDBException(30059, "Missing symbol ')' at line %d, column %d",
-                        {FLastLeftParenthesis.Line, FLastLeftParenthesis.Column});
+    throw EKDBException(KDBErrMissingCloseParen, {FLastLeftParenthesis.Line, FLastLeftParenthesis.Column});
   }
   if (FDepth < 0) {
-    throw EKDBException(30060, "Unexpected symbol ')' found at line %d, column %d",
-                        {FLastRightParenthesis.Line, FLastRightParenthesis.Column});
+    throw EKDBException(KDBErrUnexpectedCloseParen, {FLastRightParenthesis.Line, FLastRightParenthesis.Column});
   }
   if (FUnterminated) {
-    throw EKDBException(30061, "Unterminated string at line %d, column %d", {FQuoteStart.Line, FQuoteStart.Column});
+    throw EKDBException(KDBErrUnterminatedString, {FQuoteStart.Line, FQuoteStart.Column});
   }
 }
 

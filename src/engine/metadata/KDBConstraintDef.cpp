@@ -45,12 +45,15 @@ bool IsColumnConstraint(const TKDBConstraintDef& def) {
 void LinkKeyConstraint(TKDBConstraintDefUnique& def, const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs) {
   const bool primary = def.FConstraintType == ctPK;
   const TKDBIndexDef* index = indexDefs.GetIndexDefByName(def.FIndexName);
-  if (index == nullptr) throw EKDBException(primary ? 30325 : 30326, "Index '%s' not found", {def.FIndexName});
+  if (index == nullptr)
+    throw EKDBException(primary ? KDBErrPrimaryKeyIndexNotFound : KDBErrUniqueIndexNotFound, {def.FIndexName});
   std::vector<TKDBConstraintColumn> columns;
   for (const TKDBIndexColumn& indexColumn : index->FIndexColumns) {
     const TKDBFieldDef* field = fieldDefs.GetFieldDefByName(indexColumn.FFieldName);
-    if (field == nullptr)
-      throw EKDBException(primary ? 30331 : 30332, "Field '%s' not found", {indexColumn.FFieldName});
+    if (field == nullptr) {
+      throw EKDBException(primary ? KDBErrPrimaryKeyFieldNotFound : KDBErrUniqueFieldNotFound,
+                          {indexColumn.FFieldName});
+    }
     columns.push_back({indexColumn.FFieldName, field->FObjectID});
   }
   def.FIndexObjectID = index->FObjectID;
@@ -59,7 +62,7 @@ void LinkKeyConstraint(TKDBConstraintDefUnique& def, const TKDBFieldDefs& fieldD
 
 void LinkColumnConstraint(TKDBConstraintDefNotNull& def, const TKDBFieldDefs& fieldDefs) {
   const TKDBFieldDef* field = fieldDefs.GetFieldDefByName(def.FColumnName);
-  if (field == nullptr) throw EKDBException(30027, "Field '%s' not found", {def.FColumnName});
+  if (field == nullptr) throw EKDBException(KDBErrConstraintFieldNotFound, {def.FColumnName});
   def.FColumnObjectID = field->FObjectID;
 }
 
@@ -166,7 +169,8 @@ void TKDBConstraintDefUnique::LoadFromStream(TKDBStream& stream) {
   FTableSchemaName = ReadInt32Framed(stream, KDBItemKeyTableSchemaNamePrefix, KDBItemKeyTableSchemaName);
   FTableName = ReadInt32Framed(stream, KDBItemKeyTableNamePrefix, KDBItemKeyTableName);
   FIndexName = ReadInt32Framed(stream, KDBItemIndexNamePrefix, KDBItemIndexName);
-  const int32_t columnCount = KDBReadItemCount(stream, KDBItemKeyColumnCount, MinStoredKeyColumnSize, 10703);
+  const int32_t columnCount =
+      KDBReadItemCount(stream, KDBItemKeyColumnCount, MinStoredKeyColumnSize, KDBErrInvalidKeyColumnCount);
   Columns.clear();
   for (int32_t i = 0; i < columnCount; ++i) {
     TKDBConstraintColumn column;
@@ -209,7 +213,7 @@ TKDBConstraintDefUnique* TKDBConstraintDefs::AddUnique() { return AddOf<TKDBCons
 std::unique_ptr<TKDBMetaObjectDef> TKDBConstraintDefs::CreateDefLike(const TKDBMetaObjectDef& source) {
   const auto* constraint = dynamic_cast<const TKDBConstraintDef*>(&source);
   std::unique_ptr<TKDBConstraintDef> def = constraint ? KDBCreateConstraintDef(constraint->FConstraintType) : nullptr;
-  if (!def) throw EKDBException(30035, "Not implemented yet");
+  if (!def) throw EKDBException(KDBErrNoConstraintOfSourceType);
   return def;
 }
 
@@ -221,7 +225,7 @@ void TKDBConstraintDefs::SaveDefToStream(TKDBStream& stream, const TKDBMetaObjec
 std::unique_ptr<TKDBMetaObjectDef> TKDBConstraintDefs::LoadDefFromStream(TKDBStream& stream) {
   const uint8_t constraintType = KDBReadLEItem<uint8_t>(stream, KDBItemConstraintType);
   std::unique_ptr<TKDBConstraintDef> def = KDBCreateConstraintDef(static_cast<TKDBConstraintType>(constraintType));
-  if (!def) throw EKDBException(30316, "Unknown Constraint Type: '%d'", {constraintType});
+  if (!def) throw EKDBException(KDBErrUnknownStoredConstraintType, {constraintType});
   def->LoadFromStream(stream);
   return def;
 }
@@ -233,7 +237,7 @@ void TKDBConstraintDefs::LinkObjectId(TKDBConstraintDef& def, const TKDBFieldDef
   else if (IsColumnConstraint(def))
     LinkColumnConstraint(static_cast<TKDBConstraintDefNotNull&>(def), fieldDefs);
   else
-    throw EKDBException(30037, "Not implemented yet");
+    throw EKDBException(KDBErrLinkConstraintNotImplemented);
 }
 
 void TKDBConstraintDefs::FillConstraintAutoNames(const std::string& tableName,
@@ -241,7 +245,7 @@ void TKDBConstraintDefs::FillConstraintAutoNames(const std::string& tableName,
   for (int32_t i = 0; i < GetCount(); ++i) {
     TKDBConstraintDef& def = *GetConstraintDef(i);
     if (!def.FName.empty()) continue;
-    if (!IsColumnConstraint(def)) throw EKDBException(30038, "Not implemented yet");
+    if (!IsColumnConstraint(def)) throw EKDBException(KDBErrAutoNameConstraintNotImplemented);
     const char* kind = def.FConstraintType == ctNotNull ? "C_NotNull" : "C_Check";
     const std::string baseName =
         std::string("$") + kind + "$" + tableName + "$" + static_cast<TKDBConstraintDefNotNull&>(def).FColumnName;

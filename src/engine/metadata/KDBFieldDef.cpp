@@ -84,13 +84,13 @@ void TKDBFieldDef::LoadFromStream(TKDBStream& stream) {
 void TKDBFieldDef::LoadDataType(TKDBStream& stream) {
   const uint8_t baseType = KDBReadLEItem<uint8_t>(stream, KDBItemFieldBaseType);
   if (baseType >= KDBBaseFieldTypeCount)
-    throw EKDBException(10706, "Unknown field type %d of field '%s' in table metadata", {baseType, FName});
+    throw EKDBException(KDBErrUnknownStoredFieldType, {baseType, FName});
   const uint8_t advancedType = KDBReadLEItem<uint8_t>(stream, KDBItemFieldAdvancedType);
   if (advancedType >= KDBAdvancedFieldTypeCount)
-    throw EKDBException(10707, "Unknown declared type %d of field '%s' in table metadata", {advancedType, FName});
+    throw EKDBException(KDBErrUnknownStoredDeclaredType, {advancedType, FName});
   const int32_t fieldSize = KDBReadLEItem<int32_t>(stream, KDBItemFieldSize);
   if (fieldSize < 0 || fieldSize > MaxStoredFieldSize)
-    throw EKDBException(10710, "Invalid size %d of field '%s' in table metadata", {fieldSize, FName});
+    throw EKDBException(KDBErrInvalidStoredFieldSize, {fieldSize, FName});
   FBaseFieldType = static_cast<TKDBBaseFieldType>(baseType);
   FAdvancedFieldType = static_cast<TKDBAdvancedFieldType>(advancedType);
   FFieldSize = fieldSize;
@@ -99,7 +99,7 @@ void TKDBFieldDef::LoadDataType(TKDBStream& stream) {
 void TKDBFieldDef::SetFieldDefDataType(TKDBAdvancedFieldType advancedFieldType, int32_t fieldSize) {
   const TKDBBaseFieldType baseFieldType = AdvancedToBaseFieldType(advancedFieldType);
   if (baseFieldType == bftUnknown) {
-    throw EKDBException(30007, "Unsupported data type '%s'", {AdvancedFieldTypeName(advancedFieldType)});
+    throw EKDBException(KDBErrUnsupportedDeclaredType, {AdvancedFieldTypeName(advancedFieldType)});
   }
   FAdvancedFieldType = advancedFieldType;
   FBaseFieldType = baseFieldType;
@@ -110,7 +110,7 @@ void TKDBFieldDef::SetFieldDefDataType(TKDBAdvancedFieldType advancedFieldType, 
 void TKDBFieldDef::SetFieldDefDataType(TKDBBaseFieldType baseFieldType, int32_t fieldSize) {
   const TKDBAdvancedFieldType advancedFieldType = BaseToAdvancedFieldType(baseFieldType);
   if (advancedFieldType == aftUnknown) {
-    throw EKDBException(30008, "Unsupported data type '%s'", {BaseFieldTypeName(baseFieldType)});
+    throw EKDBException(KDBErrUnsupportedPhysicalType, {BaseFieldTypeName(baseFieldType)});
   }
   FBaseFieldType = baseFieldType;
   FAdvancedFieldType = advancedFieldType;

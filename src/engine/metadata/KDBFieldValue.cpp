@@ -12,11 +12,10 @@ namespace {
 
 // The physical field number of FieldNo.
 int32_t PhysicalFieldNo(const TKDBFieldDefs& visibleFieldDefs, const TKDBFieldDefs& fieldDefs, int32_t fieldNo,
-                        bool directAccess, int32_t directCode, int32_t visibleCode) {
+                        bool directAccess, const TKDBErrorCode& directError, const TKDBErrorCode& visibleError) {
   const TKDBFieldDefs& checked = directAccess ? fieldDefs : visibleFieldDefs;
   if (fieldNo < 0 || fieldNo >= checked.GetCount())
-    throw EKDBException(directAccess ? directCode : visibleCode, "Invalid field number - FieldNo = %d, FieldCount = %d",
-                        {fieldNo, checked.GetCount()});
+    throw EKDBException(directAccess ? directError : visibleError, {fieldNo, checked.GetCount()});
   return directAccess ? fieldNo : visibleFieldDefs.GetFieldDef(fieldNo)->FFieldNoReference;
 }
 
@@ -38,7 +37,8 @@ size_t BytesForSlot(const TKDBVariant& value, size_t slotSize) {
 
 void GetFieldValue(TKDBVariant& value, const TKDBFieldDefs& visibleFieldDefs, const TKDBFieldDefs& fieldDefs,
                    int32_t fieldNo, bool directAccess, const uint8_t* recordBuffer) {
-  const int32_t physicalNo = PhysicalFieldNo(visibleFieldDefs, fieldDefs, fieldNo, directAccess, 20191, 10317);
+  const int32_t physicalNo = PhysicalFieldNo(visibleFieldDefs, fieldDefs, fieldNo, directAccess,
+                                             KDBErrInvalidFieldNoOnGetValue, KDBErrInvalidVisibleFieldNoOnGetValue);
   if (IsNullBit(physicalNo, recordBuffer)) return value.Clear(bftUnknown);
   const TKDBFieldDef& def = *fieldDefs.GetFieldDef(physicalNo);
   value.SetData(recordBuffer + def.FMemoryOffset, def.FMemoryDataSize, def.FBaseFieldType, true);
@@ -46,7 +46,8 @@ void GetFieldValue(TKDBVariant& value, const TKDBFieldDefs& visibleFieldDefs, co
 
 void SetFieldValue(const TKDBVariant& value, const TKDBFieldDefs& visibleFieldDefs, const TKDBFieldDefs& fieldDefs,
                    int32_t fieldNo, bool directAccess, uint8_t* recordBuffer) {
-  const int32_t physicalNo = PhysicalFieldNo(visibleFieldDefs, fieldDefs, fieldNo, directAccess, 20192, 20193);
+  const int32_t physicalNo = PhysicalFieldNo(visibleFieldDefs, fieldDefs, fieldNo, directAccess,
+                                             KDBErrInvalidFieldNoOnSetValue, KDBErrInvalidVisibleFieldNoOnSetValue);
   const TKDBFieldDef& def = *fieldDefs.GetFieldDef(physicalNo);
   TKDBVariant typed;
   typed.Assign(value, false);

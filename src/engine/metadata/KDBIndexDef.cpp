@@ -11,13 +11,13 @@ namespace {
 // Stored bytes of a column without its name: length byte, two flags, maximum indexed size.
 constexpr int32_t MinStoredColumnSize = 7;
 
-void CheckSameLength(const TKDBStringList& first, const TKDBStringList& second, int32_t errorCode) {
+void CheckSameLength(const TKDBStringList& first, const TKDBStringList& second, const TKDBErrorCode& error) {
   if (first.size() != second.size())
-    throw EKDBException(errorCode, "Error - different list lengths. L1 = %d, L2 = %d", {first.size(), second.size()});
+    throw EKDBException(error, {first.size(), second.size()});
 }
 
-void CheckNotNil(const TKDBStringList* list, int32_t errorCode) {
-  if (list == nullptr) throw EKDBException(errorCode, "Nil pointer occured");
+void CheckNotNil(const TKDBStringList* list, const TKDBErrorCode& error) {
+  if (list == nullptr) throw EKDBException(error);
 }
 
 bool IsKeyword(const std::string& entry, const char* keyword) { return AnsiUpperCase(entry) == keyword; }
@@ -55,8 +55,8 @@ void TKDBIndexDef::Assign(const TKDBMetaObjectDef& source) {
 
 void TKDBIndexDef::AssignByNames(const TKDBStringList& fieldNames, const TKDBStringList& ascDescList,
                                  const TKDBStringList& caseSensitivityList) {
-  CheckSameLength(fieldNames, ascDescList, 10278);
-  CheckSameLength(fieldNames, caseSensitivityList, 10279);
+  CheckSameLength(fieldNames, ascDescList, KDBErrIndexOrderCountMismatch);
+  CheckSameLength(fieldNames, caseSensitivityList, KDBErrIndexCaseCountMismatch);
   FIndexColumns.clear();
   for (size_t i = 0; i < fieldNames.size(); ++i) {
     TKDBIndexColumn column;
@@ -89,14 +89,14 @@ void TKDBIndexDef::LoadFromStream(TKDBStream& stream) {
   TKDBMetaObjectDef::LoadFromStream(stream);
   const uint8_t indexType = KDBReadLEItem<uint8_t>(stream, KDBItemIndexType);
   if (indexType > itAnotherOne)
-    throw EKDBException(10709, "Unknown index type %d of index '%s' in table metadata", {indexType, FName});
+    throw EKDBException(KDBErrUnknownStoredIndexType, {indexType, FName});
   FIndexType = static_cast<TKDBIndexType>(indexType);
   FUnique = KDBReadBoolItem(stream, KDBItemIndexUnique);
   FPrimary = KDBReadBoolItem(stream, KDBItemIndexPrimary);
   const int32_t columnCount = KDBReadLEItem<int32_t>(stream, KDBItemIndexColumnCount);
   FRootPageNo = KDBReadLEItem<int32_t>(stream, KDBItemIndexRootPageNo);
   if (columnCount < 0 || static_cast<int64_t>(columnCount) * MinStoredColumnSize > stream.Size() - stream.Position())
-    throw EKDBException(10702, "Invalid column count %d of index '%s' in table metadata", {columnCount, FName});
+    throw EKDBException(KDBErrInvalidIndexColumnCount, {columnCount, FName});
   FIndexColumns.clear();
   for (int32_t i = 0; i < columnCount; ++i) {
     TKDBIndexColumn column;
@@ -126,11 +126,11 @@ std::unique_ptr<TKDBMetaObjectDef> TKDBIndexDefs::InternalAddCreated() { return 
 int32_t TKDBIndexDefs::FindIndex(const TKDBStringList* fieldNames, const TKDBStringList* ascDescList,
                                  const TKDBStringList* caseSensitivityList, int32_t sessionID,
                                  const TKDBFieldDefs& fieldDefs) const {
-  CheckNotNil(fieldNames, 10389);
-  CheckNotNil(ascDescList, 10390);
-  CheckNotNil(caseSensitivityList, 10391);
-  CheckSameLength(*fieldNames, *ascDescList, 10276);
-  CheckSameLength(*fieldNames, *caseSensitivityList, 10277);
+  CheckNotNil(fieldNames, KDBErrFindIndexNilFieldNames);
+  CheckNotNil(ascDescList, KDBErrFindIndexNilOrders);
+  CheckNotNil(caseSensitivityList, KDBErrFindIndexNilCaseList);
+  CheckSameLength(*fieldNames, *ascDescList, KDBErrFindIndexOrderCountMismatch);
+  CheckSameLength(*fieldNames, *caseSensitivityList, KDBErrFindIndexCaseCountMismatch);
   TKDBStringList upperNames;
   for (const std::string& name : *fieldNames) upperNames.push_back(AnsiUpperCase(name));
   for (int32_t i = 0; i < GetCount(); ++i) {

@@ -44,7 +44,7 @@ TKDBMetaObjectDef* TKDBMetaObjectDefs::AddCreated() {
 
 void TKDBMetaObjectDefs::LoadFromStream(TKDBStream& stream) {
   Clear();
-  FLoadedItemCount = KDBReadItemCount(stream, KDBItemListCount, 1, 10701);
+  FLoadedItemCount = KDBReadItemCount(stream, KDBItemListCount, 1, KDBErrInvalidListCount);
   for (int32_t i = 0; i < FLoadedItemCount; ++i) FDefsList.push_back(LoadDefFromStream(stream));
 }
 
@@ -62,7 +62,7 @@ void TKDBMetaObjectDefs::Assign(const TKDBMetaObjectDefs& source) {
   Clear();
   for (const auto& sourceDef : source.FDefsList) {
     if (!sourceDef->FName.empty() && GetDefNumberByName(sourceDef->FName) >= 0)
-      throw EKDBException(10424, "Duplicate field name %s", {sourceDef->FName});
+      throw EKDBException(KDBErrDuplicateDefinitionName, {sourceDef->FName});
     std::unique_ptr<TKDBMetaObjectDef> def = CreateDefLike(*sourceDef);
     def->Assign(*sourceDef);
     FDefsList.push_back(std::move(def));
@@ -115,7 +115,7 @@ TKDBMetaObjectDef* TKDBMetaObjectDefs::GetDefByObjectId(int32_t objectId) const 
 }
 
 std::unique_ptr<TKDBMetaObjectDef> TKDBMetaObjectDefs::InternalAddCreated() {
-  throw EKDBException(30339, "The method '%s' not overrided in class '%s'", {"InternalAddCreated", ClassName()});
+  throw EKDBException(KDBErrMethodNotOverridden, {"InternalAddCreated", ClassName()});
 }
 
 std::unique_ptr<TKDBMetaObjectDef> TKDBMetaObjectDefs::CreateDefLike(const TKDBMetaObjectDef&) {

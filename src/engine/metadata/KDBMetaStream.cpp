@@ -12,14 +12,13 @@ constexpr int32_t MaxShortStringLength = 255;
 
 void CheckStorable(const std::string& text, size_t maxLength) {
   if (text.size() > maxLength)
-    throw EKDBException(10700, "Name '%s' is too long to store: %d bytes, at most %d",
-                        {text, text.size(), maxLength});
+    throw EKDBException(KDBErrNameTooLongToStore, {text, text.size(), maxLength});
 }
 
 // The bytes of a short string whose length is already known.
-std::string ReadText(TKDBStream& stream, int32_t length, int32_t errorCode) {
+std::string ReadText(TKDBStream& stream, int32_t length, const TKDBErrorCode& error) {
   std::string text(static_cast<size_t>(length), '\0');
-  KDBReadItem(stream, text.data(), length, errorCode);
+  KDBReadItem(stream, text.data(), length, error);
   return text;
 }
 
@@ -34,22 +33,18 @@ bool IsValidStoredImage(const TKDBVariant& value) {
 
 }  // namespace
 
-void KDBWriteItem(TKDBStream& stream, const void* buffer, int32_t count, int32_t errorCode) {
+void KDBWriteItem(TKDBStream& stream, const void* buffer, int32_t count, const TKDBErrorCode& error) {
   const int64_t position = stream.Position();
   const int32_t written = count > 0 ? stream.Write(buffer, count) : 0;
   if (written != count)
-    throw EKDBException(errorCode,
-                        "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d",
-                        {position, stream.Size(), count, written});
+    throw EKDBException(error, {position, stream.Size(), count, written});
 }
 
-void KDBReadItem(TKDBStream& stream, void* buffer, int32_t count, int32_t errorCode) {
+void KDBReadItem(TKDBStream& stream, void* buffer, int32_t count, const TKDBErrorCode& error) {
   const int64_t position = stream.Position();
   const int32_t read = count > 0 ? stream.Read(buffer, count) : 0;
   if (read != count)
-    throw EKDBException(errorCode,
-                        "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
-                        {position, stream.Size(), count, read});
+    throw EKDBException(error, {position, stream.Size(), count, read});
 }
 
 void KDBWriteShortString(TKDBStream& stream, const std::string& text, const TKDBStreamItemCodes& lengthCodes,
@@ -83,22 +78,20 @@ std::string KDBReadPrefixedShortString(TKDBStream& stream, TKDBPrefixSize prefix
   const int32_t framedSize = prefixSize == TKDBPrefixSize::Byte ? KDBReadLEItem<uint8_t>(stream, prefixCodes)
                                                                 : KDBReadLEItem<int32_t>(stream, prefixCodes);
   if (framedSize < 1 || framedSize > MaxShortStringLength + 1)
-    throw EKDBException(10704, "Invalid name length in table metadata: prefix %d", {framedSize});
+    throw EKDBException(KDBErrInvalidNamePrefix, {framedSize});
   const std::string framed = ReadText(stream, framedSize, textCodes.Read);
   const auto length = static_cast<uint8_t>(framed[0]);
   if (length + 1 != framedSize)
-    throw EKDBException(10705, "Invalid name length in table metadata: prefix %d, length byte %d",
-                        {framedSize, length});
+    throw EKDBException(KDBErrNamePrefixMismatch, {framedSize, length});
   return framed.substr(1);
 }
 
 int32_t KDBReadItemCount(TKDBStream& stream, const TKDBStreamItemCodes& codes, int32_t minItemSize,
-                         int32_t countErrorCode) {
+                         const TKDBErrorCode& countError) {
   const int32_t count = KDBReadLEItem<int32_t>(stream, codes);
   const int64_t rest = stream.Size() - stream.Position();
   if (count < 0 || static_cast<int64_t>(count) * minItemSize > rest)
-    throw EKDBException(countErrorCode, "Invalid count %d in table metadata at position %d",
-                        {count, stream.Position() - 4});
+    throw EKDBException(countError, {count, stream.Position() - 4});
   return count;
 }
 
@@ -108,6 +101,6 @@ void KDBReadStoredValue(TKDBStream& stream, TKDBVariant& value) {
     const int32_t type = value.DataType();
     const int32_t size = value.IsNull() ? 0 : value.DataSize();
     value.Clear(bftUnknown);
-    throw EKDBException(10708, "Invalid stored value in table metadata: type %d, size %d", {type, size});
+    throw EKDBException(KDBErrInvalidStoredValue, {type, size});
   }
 }

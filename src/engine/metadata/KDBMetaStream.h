@@ -8,68 +8,73 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/base/KDBLittleEndian.h"
 
 class TKDBStream;
 class TKDBVariant;
 
-// The native error codes of one stored item: on a short write and on a short read.
+// The errors of one stored item: on a short write and on a short read.
 struct TKDBStreamItemCodes {
-  int32_t Write;
-  int32_t Read;
+  TKDBErrorCode Write;
+  TKDBErrorCode Read;
 };
 
-// Item codes. Every list count shares one pair; the rest are one pair per item.
-inline constexpr TKDBStreamItemCodes KDBItemListCount{10158, 10159};
-inline constexpr TKDBStreamItemCodes KDBItemNameLength{10600, 10601};
-inline constexpr TKDBStreamItemCodes KDBItemName{10602, 10603};
-inline constexpr TKDBStreamItemCodes KDBItemObjectID{10604, 10605};
-inline constexpr TKDBStreamItemCodes KDBItemFieldBaseType{10606, 10607};
-inline constexpr TKDBStreamItemCodes KDBItemFieldAdvancedType{10608, 10609};
-inline constexpr TKDBStreamItemCodes KDBItemFieldSize{10610, 10611};
-inline constexpr TKDBStreamItemCodes KDBItemBLOBCompressionAlgorithm{10612, 10613};
-inline constexpr TKDBStreamItemCodes KDBItemBLOBCompressionMode{10614, 10615};
-inline constexpr TKDBStreamItemCodes KDBItemBLOBBlockSize{10616, 10617};
-inline constexpr TKDBStreamItemCodes KDBItemAutoincIncrement{10618, 10619};
-inline constexpr TKDBStreamItemCodes KDBItemAutoincInitialValue{10620, 10621};
-inline constexpr TKDBStreamItemCodes KDBItemAutoincMinValue{10622, 10623};
-inline constexpr TKDBStreamItemCodes KDBItemAutoincMaxValue{10624, 10625};
-inline constexpr TKDBStreamItemCodes KDBItemAutoincCycled{10626, 10627};
-inline constexpr TKDBStreamItemCodes KDBItemIndexType{10630, 10631};
-inline constexpr TKDBStreamItemCodes KDBItemIndexUnique{10632, 10633};
-inline constexpr TKDBStreamItemCodes KDBItemIndexPrimary{10634, 10635};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnCount{10636, 10637};
-inline constexpr TKDBStreamItemCodes KDBItemIndexRootPageNo{10638, 10639};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnNameLength{10640, 10641};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnName{10642, 10643};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnDescending{10644, 10645};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnCaseInsensitive{10646, 10647};
-inline constexpr TKDBStreamItemCodes KDBItemIndexColumnMaxIndexedSize{10648, 10649};
-inline constexpr TKDBStreamItemCodes KDBItemConstraintType{10650, 10651};
-inline constexpr TKDBStreamItemCodes KDBItemTableSchemaObjectID{10652, 10653};
-inline constexpr TKDBStreamItemCodes KDBItemTableObjectID{10654, 10655};
-inline constexpr TKDBStreamItemCodes KDBItemColumnObjectID{10656, 10657};
-inline constexpr TKDBStreamItemCodes KDBItemIndexObjectID{10658, 10659};
-inline constexpr TKDBStreamItemCodes KDBItemTableSchemaNamePrefix{10660, 10661};
-inline constexpr TKDBStreamItemCodes KDBItemTableSchemaName{10662, 10663};
-inline constexpr TKDBStreamItemCodes KDBItemTableNamePrefix{10664, 10665};
-inline constexpr TKDBStreamItemCodes KDBItemTableName{10666, 10667};
-inline constexpr TKDBStreamItemCodes KDBItemColumnNamePrefix{10668, 10669};
-inline constexpr TKDBStreamItemCodes KDBItemColumnName{10670, 10671};
-inline constexpr TKDBStreamItemCodes KDBItemIndexNamePrefix{10672, 10673};
-inline constexpr TKDBStreamItemCodes KDBItemIndexName{10674, 10675};
-inline constexpr TKDBStreamItemCodes KDBItemKeyColumnCount{10676, 10677};
-inline constexpr TKDBStreamItemCodes KDBItemKeyColumnObjectID{10678, 10679};
-inline constexpr TKDBStreamItemCodes KDBItemKeyColumnNamePrefix{10680, 10681};
-inline constexpr TKDBStreamItemCodes KDBItemKeyColumnName{10682, 10683};
-inline constexpr TKDBStreamItemCodes KDBItemKeyTableSchemaNamePrefix{10684, 10685};
-inline constexpr TKDBStreamItemCodes KDBItemKeyTableSchemaName{10686, 10687};
-inline constexpr TKDBStreamItemCodes KDBItemKeyTableNamePrefix{10688, 10689};
-inline constexpr TKDBStreamItemCodes KDBItemKeyTableName{10690, 10691};
+// The pair of each stored item, named after it: KDBItem<Item> holds KDBErrWrite<Item> and
+// KDBErrRead<Item>. Every list count shares one pair; the rest are one pair per item.
+#define KDB_STREAM_ITEM(item) \
+  inline constexpr TKDBStreamItemCodes KDBItem##item{KDBErrWrite##item, KDBErrRead##item};
+KDB_STREAM_ITEM(ListCount)
+KDB_STREAM_ITEM(NameLength)
+KDB_STREAM_ITEM(Name)
+KDB_STREAM_ITEM(ObjectID)
+KDB_STREAM_ITEM(FieldBaseType)
+KDB_STREAM_ITEM(FieldAdvancedType)
+KDB_STREAM_ITEM(FieldSize)
+KDB_STREAM_ITEM(BLOBCompressionAlgorithm)
+KDB_STREAM_ITEM(BLOBCompressionMode)
+KDB_STREAM_ITEM(BLOBBlockSize)
+KDB_STREAM_ITEM(AutoincIncrement)
+KDB_STREAM_ITEM(AutoincInitialValue)
+KDB_STREAM_ITEM(AutoincMinValue)
+KDB_STREAM_ITEM(AutoincMaxValue)
+KDB_STREAM_ITEM(AutoincCycled)
+KDB_STREAM_ITEM(IndexType)
+KDB_STREAM_ITEM(IndexUnique)
+KDB_STREAM_ITEM(IndexPrimary)
+KDB_STREAM_ITEM(IndexColumnCount)
+KDB_STREAM_ITEM(IndexRootPageNo)
+KDB_STREAM_ITEM(IndexColumnNameLength)
+KDB_STREAM_ITEM(IndexColumnName)
+KDB_STREAM_ITEM(IndexColumnDescending)
+KDB_STREAM_ITEM(IndexColumnCaseInsensitive)
+KDB_STREAM_ITEM(IndexColumnMaxIndexedSize)
+KDB_STREAM_ITEM(ConstraintType)
+KDB_STREAM_ITEM(TableSchemaObjectID)
+KDB_STREAM_ITEM(TableObjectID)
+KDB_STREAM_ITEM(ColumnObjectID)
+KDB_STREAM_ITEM(IndexObjectID)
+KDB_STREAM_ITEM(TableSchemaNamePrefix)
+KDB_STREAM_ITEM(TableSchemaName)
+KDB_STREAM_ITEM(TableNamePrefix)
+KDB_STREAM_ITEM(TableName)
+KDB_STREAM_ITEM(ColumnNamePrefix)
+KDB_STREAM_ITEM(ColumnName)
+KDB_STREAM_ITEM(IndexNamePrefix)
+KDB_STREAM_ITEM(IndexName)
+KDB_STREAM_ITEM(KeyColumnCount)
+KDB_STREAM_ITEM(KeyColumnObjectID)
+KDB_STREAM_ITEM(KeyColumnNamePrefix)
+KDB_STREAM_ITEM(KeyColumnName)
+KDB_STREAM_ITEM(KeyTableSchemaNamePrefix)
+KDB_STREAM_ITEM(KeyTableSchemaName)
+KDB_STREAM_ITEM(KeyTableNamePrefix)
+KDB_STREAM_ITEM(KeyTableName)
+#undef KDB_STREAM_ITEM
 
 // Exactly Count bytes or the item's error.
-void KDBWriteItem(TKDBStream& stream, const void* buffer, int32_t count, int32_t errorCode);
-void KDBReadItem(TKDBStream& stream, void* buffer, int32_t count, int32_t errorCode);
+void KDBWriteItem(TKDBStream& stream, const void* buffer, int32_t count, const TKDBErrorCode& error);
+void KDBReadItem(TKDBStream& stream, void* buffer, int32_t count, const TKDBErrorCode& error);
 
 template <typename T>
 void KDBWriteLEItem(TKDBStream& stream, T value, const TKDBStreamItemCodes& codes) {
@@ -108,10 +113,10 @@ void KDBWritePrefixedShortString(TKDBStream& stream, const std::string& text, TK
 std::string KDBReadPrefixedShortString(TKDBStream& stream, TKDBPrefixSize prefixSize,
                                        const TKDBStreamItemCodes& prefixCodes, const TKDBStreamItemCodes& textCodes);
 
-// A count of items each at least MinItemSize bytes long: refuses (CountErrorCode) a negative
-// count or one the rest of the stream cannot hold.
+// A count of items each at least MinItemSize bytes long: refuses (CountError) a negative count
+// or one the rest of the stream cannot hold.
 int32_t KDBReadItemCount(TKDBStream& stream, const TKDBStreamItemCodes& codes, int32_t minItemSize,
-                         int32_t countErrorCode);
+                         const TKDBErrorCode& countError);
 
 // A typed value in its stored form (the variant's own codes), refused with 10708 when its type
 // or its image size is one no value has.

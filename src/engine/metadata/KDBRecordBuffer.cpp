@@ -12,15 +12,12 @@ namespace {
 
 constexpr size_t ExtendedSize = 10;
 
-void CheckFieldNo(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, int32_t errorCode) {
-  if (fieldNo < 0 || fieldNo >= fieldDefs.GetCount()) {
-    throw EKDBException(errorCode, "Invalid field number - FieldNo = %d, FieldCount = %d",
-                        {fieldNo, fieldDefs.GetCount()});
-  }
+void CheckFieldNo(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, const TKDBErrorCode& error) {
+  if (fieldNo < 0 || fieldNo >= fieldDefs.GetCount()) throw EKDBException(error, {fieldNo, fieldDefs.GetCount()});
 }
 
-void CheckRecordBuffer(const void* recordBuffer, int32_t errorCode) {
-  if (recordBuffer == nullptr) throw EKDBException(errorCode, "Nil pointer occured");
+void CheckRecordBuffer(const void* recordBuffer, const TKDBErrorCode& error) {
+  if (recordBuffer == nullptr) throw EKDBException(error);
 }
 
 // A definition whose slot is not inside the image as last laid out (a field added or resized
@@ -29,8 +26,7 @@ void CheckLaidOut(const TKDBFieldDefs& fieldDefs, int32_t fieldNo) {
   const TKDBFieldDef& def = *fieldDefs.GetFieldDef(fieldNo);
   if (def.FMemoryOffset < fieldDefs.GetNullBitmapSize() ||
       def.FMemoryOffset + def.FMemoryDataSize > fieldDefs.LayoutMemoryRecordBufferSize()) {
-    throw EKDBException(10002, "Error getting field data - FieldNo = %d, MemoryOffset = %d, MemoryDataSize = %d",
-                        {fieldNo, def.FMemoryOffset, def.FMemoryDataSize});
+    throw EKDBException(KDBErrFieldOutsideLayout, {fieldNo, def.FMemoryOffset, def.FMemoryDataSize});
   }
 }
 
@@ -106,8 +102,8 @@ int32_t GetFieldFrameworkDataSize(const TKDBFieldDef& fieldDef) {
 }
 
 bool GetFieldData(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) {
-  CheckFieldNo(fieldDefs, fieldNo, 10000);
-  CheckRecordBuffer(recordBuffer, 10001);
+  CheckFieldNo(fieldDefs, fieldNo, KDBErrInvalidFieldNoOnGetData);
+  CheckRecordBuffer(recordBuffer, KDBErrNilRecordBufferOnGetData);
   if (IsNullBit(fieldNo, recordBuffer)) return false;
   const TKDBFieldDef& def = *fieldDefs.GetFieldDef(fieldNo);
   if (buffer == nullptr || IsBlobAdvancedType(def.FAdvancedFieldType)) return true;
@@ -133,8 +129,8 @@ bool GetFieldData(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, void* buffer,
 }
 
 void SetFieldData(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) {
-  CheckFieldNo(fieldDefs, fieldNo, 10004);
-  CheckRecordBuffer(recordBuffer, 10003);
+  CheckFieldNo(fieldDefs, fieldNo, KDBErrInvalidFieldNoOnSetData);
+  CheckRecordBuffer(recordBuffer, KDBErrNilRecordBufferOnSetData);
   const TKDBFieldDef& def = *fieldDefs.GetFieldDef(fieldNo);
   if (buffer == nullptr || IsEmptyString(def, buffer)) {
     SetNullBit(true, fieldNo, recordBuffer);
@@ -165,13 +161,13 @@ void SetFieldData(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, const void* b
 
 bool GetVisibleFieldData(const TKDBFieldDefs& visibleFieldDefs, const TKDBFieldDefs& fieldDefs, int32_t fieldNo,
                          void* buffer, const uint8_t* recordBuffer) {
-  CheckFieldNo(visibleFieldDefs, fieldNo, 10005);
+  CheckFieldNo(visibleFieldDefs, fieldNo, KDBErrInvalidVisibleFieldNoOnGetData);
   return GetFieldData(fieldDefs, visibleFieldDefs.GetFieldDef(fieldNo)->FFieldNoReference, buffer, recordBuffer);
 }
 
 void SetVisibleFieldData(const TKDBFieldDefs& visibleFieldDefs, const TKDBFieldDefs& fieldDefs, int32_t fieldNo,
                          const void* buffer, uint8_t* recordBuffer) {
-  CheckFieldNo(visibleFieldDefs, fieldNo, 10006);
+  CheckFieldNo(visibleFieldDefs, fieldNo, KDBErrInvalidVisibleFieldNoOnSetData);
   SetFieldData(fieldDefs, visibleFieldDefs.GetFieldDef(fieldNo)->FFieldNoReference, buffer, recordBuffer);
 }
 

@@ -4,10 +4,10 @@
 
 namespace {
 
-void CheckConstraintTypes(const TKDBConstraintDefs& constraintDefs, int32_t unsupportedConstraintCode) {
+void CheckConstraintTypes(const TKDBConstraintDefs& constraintDefs, const TKDBErrorCode& unsupportedConstraint) {
   for (int32_t i = 0; i < constraintDefs.GetCount(); ++i) {
     if (!KDBCreateConstraintDef(constraintDefs.GetConstraintDef(i)->FConstraintType))
-      throw EKDBException(unsupportedConstraintCode, "Not implemented yet");
+      throw EKDBException(unsupportedConstraint);
   }
 }
 
@@ -19,8 +19,8 @@ void GiveNewObjectIds(TKDBMetaObjectDefs& defs, const TKDBNewObjectId& newObject
 
 void TKDBTableMetadata::CreateTableDefs(const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
                                         const TKDBConstraintDefs& constraintDefs, const TKDBNewObjectId& newObjectId,
-                                        int32_t unsupportedConstraintCode) {
-  CheckConstraintTypes(constraintDefs, unsupportedConstraintCode);
+                                        const TKDBErrorCode& unsupportedConstraint) {
+  CheckConstraintTypes(constraintDefs, unsupportedConstraint);
   try {
     FFieldDefs.Assign(fieldDefs);
     GiveNewObjectIds(FFieldDefs, newObjectId);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/metadata/KDBConstraintDef.h"
 #include "engine/metadata/KDBFieldDef.h"
 #include "engine/metadata/KDBIndexDef.h"
@@ -23,11 +24,11 @@ class TKDBTableMetadata {
   // The definitions of a new table: copies of the given lists, each definition with a new
   // object ID (fields, then indexes, then constraints, in list order). Constraints take the
   // table's name, are linked to the fields and indexes and named when unnamed; a constraint
-  // type without support raises "Not implemented yet" with UnsupportedConstraintCode before
-  // anything is taken over.
+  // type without support raises UnsupportedConstraint (the "Not implemented yet" of a disk or
+  // of a memory table) before anything is taken over.
   void CreateTableDefs(const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
                        const TKDBConstraintDefs& constraintDefs, const TKDBNewObjectId& newObjectId,
-                       int32_t unsupportedConstraintCode);
+                       const TKDBErrorCode& unsupportedConstraint);
 
   // Links a constraint against this table's fields and indexes.
   void LinkObjectId(TKDBConstraintDef& def) const {

@@ -336,7 +336,7 @@ class TCreateTableDefsTest : public ::testing::Test {
 
 TEST_F(TCreateTableDefsTest, DefinitionsGetIdsInOrderAndConstraintsAreLinkedAndNamed) {
   Constraints.GetDef(0)->FName = "C_PK$Id";
-  Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30040);
+  Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), KDBErrDiskTableConstraintNotImplemented);
   EXPECT_EQ(Table.FFieldDefs.GetDef(0)->FObjectID, 1);
   EXPECT_EQ(Table.FFieldDefs.GetDef(1)->FObjectID, 2);
   EXPECT_EQ(Table.FFieldDefs.GetFieldDef(1)->FMemoryOffset, 5);
@@ -361,16 +361,21 @@ TEST_F(TCreateTableDefsTest, DefinitionsGetIdsInOrderAndConstraintsAreLinkedAndN
 TEST_F(TCreateTableDefsTest, FailuresLeaveNoDefinitions) {
   Constraints.GetDef(0)->FName = "C_PK$Id";
   Constraints.Add(std::make_unique<TKDBConstraintDef>(ctFK));
-  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30040); }), (TKDBRaised{30040, "Not implemented yet - Native error: 30040"}));
+  const TKDBErrorCode& onDisk = KDBErrDiskTableConstraintNotImplemented;
+  const TKDBErrorCode& inMemory = KDBErrMemoryTableConstraintNotImplemented;
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), onDisk); }),
+            (TKDBRaised{30040, "Not implemented yet - Native error: 30040"}));
   EXPECT_EQ(LastObjectId, 0);  // refused before any ID was drawn
 
   Constraints.Delete(3);
   Constraints.GetDef(0)->FName = "";  // an unnamed PK cannot be named automatically
-  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }), (TKDBRaised{30038, "Not implemented yet - Native error: 30038"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), inMemory); }),
+            (TKDBRaised{30038, "Not implemented yet - Native error: 30038"}));
   EXPECT_EQ(Table.FFieldDefs.GetCount() + Table.FIndexDefs.GetCount() + Table.FConstraintDefs.GetCount(), 0);
 
   Fields.AddFieldDef("ean", aftInteger);
-  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), 30058); }), (TKDBRaised{10424, "Duplicate field name ean - Native error: 10424"}));
+  EXPECT_EQ(KDBRaisedBy([&] { Table.CreateTableDefs(Fields, Indexes, Constraints, Counter(), inMemory); }),
+            (TKDBRaised{10424, "Duplicate field name ean - Native error: 10424"}));
 }
 
 }  // namespace

@@ -8,15 +8,6 @@
 #include "engine/base/KDBException.h"
 #include "engine/streams/KDBChecksum.h"
 
-namespace {
-
-constexpr const char* PositionErrorText = "Cannot set stream position to %d. Position = %d, Size = %d";
-constexpr const char* WriteErrorText =
-    "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d";
-constexpr const char* SizeErrorText = "Invalid stream size = %d. Should be = %d";
-
-}  // namespace
-
 TKDBCompressedBLOBStream::TKDBCompressedBLOBStream(TKDBStream& stream, bool repair, bool toCreate,
                                                    const TKDBBLOBDescriptor& descriptor)
     : FCompressedStream(stream),
@@ -25,7 +16,7 @@ TKDBCompressedBLOBStream::TKDBCompressedBLOBStream(TKDBStream& stream, bool repa
       FCompressionMode(descriptor.CompressionMode),
       FRepair(repair),
       FStartPosition(descriptor.StartPosition) {
-  SeekUnderlying(FStartPosition, 10103);
+  SeekUnderlying(FStartPosition, KDBErrSeekValueStart);
   if (Compressed()) {
     if (toCreate) FBLOBDescriptor.NumBlocks = 0;
     // A value cannot be cut into blocks of no size: a missing block size is the mode's default,
@@ -46,8 +37,7 @@ void TKDBCompressedBLOBStream::OpenUncompressed(bool toCreate) {
   const int64_t streamSize = FCompressedStream.GetSize();
   if (streamSize - FStartPosition >= FUncompressedSize) return;
   if (!FRepair)
-    throw EKDBException(10081, "Stream size = %d too small. Should be at least = %d",
-                        {streamSize, FStartPosition + FUncompressedSize});
+    throw EKDBException(KDBErrUncompressedValueTruncated, {streamSize, FStartPosition + FUncompressedSize});
   FUncompressedSize = std::max<int64_t>(streamSize - FStartPosition, 0);
 }
 
@@ -57,13 +47,12 @@ void TKDBCompressedBLOBStream::OpenUncompressed(bool toCreate) {
 void TKDBCompressedBLOBStream::LoadBlockList() {
   const int64_t reached = FCompressedStream.Position();
   const int64_t streamSize = FCompressedStream.GetSize();
-  if (reached != FStartPosition) throw EKDBException(10080, PositionErrorText, {FStartPosition, reached, streamSize});
+  if (reached != FStartPosition) throw EKDBException(KDBErrSeekBlockListStart, {FStartPosition, reached, streamSize});
   for (int64_t i = 0; i < FBLOBDescriptor.NumBlocks; ++i) {
     const int64_t position = FCompressedStream.Position();
     if (streamSize - position < KDBBlockHeaderSize) {
       if (FRepair) break;
-      throw EKDBException(10082, "Stream size = %d too small. Should be at least = %d",
-                          {streamSize, position + KDBBlockHeaderSize});
+      throw EKDBException(KDBErrBlockHeaderTruncated, {streamSize, position + KDBBlockHeaderSize});
     }
     std::array<uint8_t, KDBBlockHeaderSize> bytes;
     FCompressedStream.ReadBuffer(bytes.data(), KDBBlockHeaderSize);
@@ -77,7 +66,7 @@ void TKDBCompressedBLOBStream::LoadBlockList() {
     FHeaders.AppendItem(header, position);
     const int64_t nextReached = FCompressedStream.Seek(next, TKDBSeekOrigin::Beginning);
     if (header.OffsetToNextHeader < KDBBlockHeaderSize || nextReached != next)
-      throw EKDBException(10083, PositionErrorText, {next, nextReached, streamSize});
+      throw EKDBException(KDBErrSeekNextBlockHeader, {next, nextReached, streamSize});
   }
 }
 
@@ -97,7 +86,7 @@ int32_t TKDBCompressedBLOBStream::Read(void* buffer, int32_t count) {
       chunk = std::min(chunk, static_cast<int64_t>(block->size()) - offset);
     }
     if (!block || chunk <= 0)
-      throw EKDBException(10090, "Cannot read from stream. ReadSize = %d", {std::max<int64_t>(chunk, 0)});
+      throw EKDBException(KDBErrBlockMissing, {std::max<int64_t>(chunk, 0)});
     std::memcpy(target + done, block->data() + offset, static_cast<size_t>(chunk));
     FPosition += chunk;
     done += chunk;
@@ -137,8 +126,8 @@ int32_t TKDBCompressedBLOBStream::WriteUncompressed(const void* buffer, int32_t 
 void TKDBCompressedBLOBStream::FillGapTo(int64_t position) {
   SetSize(position);
   const int64_t reached = Seek(position, TKDBSeekOrigin::Beginning);
-  if (reached != position) throw EKDBException(10091, PositionErrorText, {position, reached, FUncompressedSize});
-  if (FUncompressedSize != position) throw EKDBException(10092, SizeErrorText, {FUncompressedSize, position});
+  if (reached != position) throw EKDBException(KDBErrSeekGapEnd, {position, reached, FUncompressedSize});
+  if (FUncompressedSize != position) throw EKDBException(KDBErrGapSizeMismatch, {FUncompressedSize, position});
 }
 
 // Adds the bytes behind the value's end: first into the last block while it is not full (the
@@ -162,7 +151,7 @@ void TKDBCompressedBLOBStream::AppendBytes(const uint8_t* data, int64_t count) {
   if (count == 0) return;
   const int64_t next =
       blocks == 0 ? FStartPosition : FHeaders.Position(blocks - 1) + FHeaders.Item(blocks - 1).OffsetToNextHeader;
-  SeekUnderlying(next, 10102);
+  SeekUnderlying(next, KDBErrSeekAppendPosition);
   while (count > 0) {
     const int64_t size = std::min(count, blockSize);
     FCurrentHeader = FHeaders.ItemCount();
@@ -205,8 +194,7 @@ void TKDBCompressedBLOBStream::SetSize(int64_t newSize) {
 
 void TKDBCompressedBLOBStream::ExtendTo(int64_t newSize) {
   if (newSize <= FUncompressedSize)
-    throw EKDBException(10098, "Invalid extension size. NewSize = %d, UncompressedSize = %d, ExtensionSize = %d",
-                        {newSize, FUncompressedSize, newSize - FUncompressedSize});
+    throw EKDBException(KDBErrInvalidExtensionSize, {newSize, FUncompressedSize, newSize - FUncompressedSize});
   const std::vector<uint8_t> zeros(
       static_cast<size_t>(std::min<int64_t>(ValueBlockSize(), newSize - FUncompressedSize)));
   while (FUncompressedSize < newSize) {
@@ -214,7 +202,7 @@ void TKDBCompressedBLOBStream::ExtendTo(int64_t newSize) {
     const auto chunk = static_cast<int32_t>(std::min<int64_t>(ValueBlockSize(), newSize - FUncompressedSize));
     const int32_t written = Write(zeros.data(), chunk);
     if (written != chunk)
-      throw EKDBException(10097, WriteErrorText, {FPosition, FUncompressedSize, ValueBlockSize(), written});
+      throw EKDBException(KDBErrWriteExtension, {FPosition, FUncompressedSize, ValueBlockSize(), written});
   }
 }
 
@@ -225,7 +213,7 @@ void TKDBCompressedBLOBStream::ShrinkTo(int64_t newSize) {
   const int64_t keptFullBlocks = newSize / ValueBlockSize();
   const int64_t rest = newSize % ValueBlockSize();
   // Only damaged headers (blocks claiming more bytes than a block holds) leave the block missing.
-  if (keptFullBlocks >= FHeaders.ItemCount()) throw EKDBException(10090, "Cannot read from stream. ReadSize = %d", {0});
+  if (keptFullBlocks >= FHeaders.ItemCount()) throw EKDBException(KDBErrBlockMissing, {0});
   const int64_t cutPosition = FHeaders.Position(keptFullBlocks);
   TCompressedBlock lastBlock;
   std::vector<uint8_t> lastBytes;
@@ -242,18 +230,18 @@ void TKDBCompressedBLOBStream::ShrinkTo(int64_t newSize) {
   SyncDescriptor();
   FCompressedStream.SetSize(cutPosition);
   const int64_t streamSize = FCompressedStream.GetSize();
-  if (streamSize != cutPosition) throw EKDBException(10093, SizeErrorText, {streamSize, cutPosition});
+  if (streamSize != cutPosition) throw EKDBException(KDBErrShrinkSizeMismatch, {streamSize, cutPosition});
   if (rest == 0) return;
   const int64_t reached = FCompressedStream.Seek(0, TKDBSeekOrigin::End);
-  if (reached != cutPosition) throw EKDBException(10094, PositionErrorText, {cutPosition, reached, streamSize});
+  if (reached != cutPosition) throw EKDBException(KDBErrSeekShrinkEnd, {cutPosition, reached, streamSize});
   FHeaders.Item(keptFullBlocks) = lastBlock.Header;
   FHeaders.SetPosition(keptFullBlocks, cutPosition);
   const std::array<uint8_t, KDBBlockHeaderSize> header = KDBEncodeBlockHeader(lastBlock.Header);
   if (FCompressedStream.Write(header.data(), KDBBlockHeaderSize) != KDBBlockHeaderSize)
-    throw EKDBException(10095, "Error writing to stream");
+    throw EKDBException(KDBErrWriteShrunkBlockHeader);
   const auto dataSize = static_cast<int32_t>(lastBlock.Data.size());
   if (FCompressedStream.Write(lastBlock.Data.data(), dataSize) != dataSize)
-    throw EKDBException(10096, "Error writing to stream");
+    throw EKDBException(KDBErrWriteShrunkBlockData);
   FBlockCache = std::move(lastBytes);
   FCachedBlock = keptFullBlocks;
 }
@@ -266,7 +254,7 @@ TKDBCompressedBLOBStream::TCompressedBlock TKDBCompressedBLOBStream::CompressBlo
       KDBCompressBuffer(FCompressionAlgorithm, FCompressionMode, data, static_cast<size_t>(size), block.Data) &&
       !block.Data.empty() && block.Data.size() <= INT32_MAX;
   if (!compressed)
-    throw EKDBException(10085, "Compress buffer failed. CompAlg = %d, CompMode = %d, InSize = %d, OutSize = %d",
+    throw EKDBException(KDBErrCompressBlock,
                         {static_cast<int>(FCompressionAlgorithm), FCompressionMode, size, block.Data.size()});
   block.Header.CompressedSize = static_cast<int32_t>(block.Data.size());
   block.Header.UncompressedSize = static_cast<int32_t>(size);
@@ -286,9 +274,7 @@ const std::vector<uint8_t>& TKDBCompressedBLOBStream::DecompressBlock(int64_t in
   const bool positioned = FCompressedStream.Seek(dataPosition, TKDBSeekOrigin::Beginning) == dataPosition;
   const int32_t bytesRead = positioned ? FCompressedStream.Read(compressed.data(), inSize) : 0;
   if (bytesRead != inSize)
-    throw EKDBException(10086,
-                        "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
-                        {dataPosition, FCompressedStream.GetSize(), inSize, bytesRead});
+    throw EKDBException(KDBErrReadBlockData, {dataPosition, FCompressedStream.GetSize(), inSize, bytesRead});
   const int32_t outSize = header.UncompressedSize;
   int64_t produced = -1;
   if (outSize > 0 && outSize <= ValueBlockSize()) {
@@ -297,14 +283,12 @@ const std::vector<uint8_t>& TKDBCompressedBLOBStream::DecompressBlock(int64_t in
                                    FBlockCache.size());
   }
   if (produced <= 0)
-    throw EKDBException(10087, "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d",
-                        {static_cast<int>(FCompressionAlgorithm), inSize, outSize});
+    throw EKDBException(KDBErrDecompressBlock, {static_cast<int>(FCompressionAlgorithm), inSize, outSize});
   if (produced != outSize)
-    throw EKDBException(10088, "Decompress buffer failed. UncompSize = %d, Header.UncompSize = %d",
-                        {produced, outSize});
+    throw EKDBException(KDBErrBlockLengthMismatch, {produced, outSize});
   const uint32_t checkSum = KDBPageCheckCRC(FBlockCache.data(), FBlockCache.size());
   if (checkSum != header.Crc32)
-    throw EKDBException(10089, "Decompress buffer failed. CheckSum = %d, Header.Crc32 = %d", {checkSum, header.Crc32});
+    throw EKDBException(KDBErrBlockChecksumMismatch, {checkSum, header.Crc32});
   FCachedBlock = index;
   return FBlockCache;
 }
@@ -313,10 +297,10 @@ const std::vector<uint8_t>& TKDBCompressedBLOBStream::DecompressBlock(int64_t in
 // writes it with its header at position.
 void TKDBCompressedBLOBStream::StoreBlock(int64_t index, int64_t position, const uint8_t* data, int64_t size) {
   const TCompressedBlock block = CompressBlock(data, size);
-  SeekUnderlying(position, 10099);
+  SeekUnderlying(position, KDBErrSeekStoredBlock);
   const std::array<uint8_t, KDBBlockHeaderSize> header = KDBEncodeBlockHeader(block.Header);
-  WriteUnderlying(header.data(), KDBBlockHeaderSize, 10100);
-  WriteUnderlying(block.Data.data(), static_cast<int64_t>(block.Data.size()), 10101);
+  WriteUnderlying(header.data(), KDBBlockHeaderSize, KDBErrWriteBlockHeader);
+  WriteUnderlying(block.Data.data(), static_cast<int64_t>(block.Data.size()), KDBErrWriteBlockData);
   if (index == FHeaders.ItemCount()) {
     FHeaders.AppendItem(block.Header, position);
   } else {
@@ -329,17 +313,17 @@ void TKDBCompressedBLOBStream::StoreBlock(int64_t index, int64_t position, const
   FCachedBlock = index;
 }
 
-void TKDBCompressedBLOBStream::SeekUnderlying(int64_t position, int32_t errorCode) {
+void TKDBCompressedBLOBStream::SeekUnderlying(int64_t position, const TKDBErrorCode& error) {
   const int64_t reached = FCompressedStream.Seek(position, TKDBSeekOrigin::Beginning);
   if (reached != position)
-    throw EKDBException(errorCode, PositionErrorText, {position, reached, FCompressedStream.GetSize()});
+    throw EKDBException(error, {position, reached, FCompressedStream.GetSize()});
 }
 
-void TKDBCompressedBLOBStream::WriteUnderlying(const void* data, int64_t count, int32_t errorCode) {
+void TKDBCompressedBLOBStream::WriteUnderlying(const void* data, int64_t count, const TKDBErrorCode& error) {
   const int64_t position = FCompressedStream.Position();
   const int32_t written = FCompressedStream.Write(data, static_cast<int32_t>(count));
   if (written != count)
-    throw EKDBException(errorCode, WriteErrorText, {position, FCompressedStream.GetSize(), count, written});
+    throw EKDBException(error, {position, FCompressedStream.GetSize(), count, written});
 }
 
 void TKDBCompressedBLOBStream::SyncDescriptor() {

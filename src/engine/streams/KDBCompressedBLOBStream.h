@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/KDBErrorCodes.h"
 #include "engine/streams/KDBBLOBFormat.h"
 #include "engine/streams/KDBStream.h"
 
@@ -58,8 +59,8 @@ class TKDBCompressedBLOBStream : public TKDBStream {
   TCompressedBlock CompressBlock(const uint8_t* data, int64_t size) const;
   const std::vector<uint8_t>& DecompressBlock(int64_t index);
   void StoreBlock(int64_t index, int64_t position, const uint8_t* data, int64_t size);
-  void SeekUnderlying(int64_t position, int32_t errorCode);
-  void WriteUnderlying(const void* data, int64_t count, int32_t errorCode);
+  void SeekUnderlying(int64_t position, const TKDBErrorCode& error);
+  void WriteUnderlying(const void* data, int64_t count, const TKDBErrorCode& error);
   void SyncDescriptor();
   void UpdateSizes();
   void RecalcCompression();

@@ -21,7 +21,7 @@ TOSFile OpenFile(const std::string& fileName, uint16_t mode) {
     try {
       return TOSFile::Create(fileName, fsExclusive);
     } catch (const EOSError&) {
-      throw EKDBException(10104, "Cannot create file. FileName = %s", {fileName});
+      throw EKDBException(KDBErrCannotCreateFileStream, {fileName});
     }
   }
   const uint16_t access = mode & 0x0003;
@@ -31,7 +31,7 @@ TOSFile OpenFile(const std::string& fileName, uint16_t mode) {
   } catch (const EOSError&) {
     // raised below as the engine's error
   }
-  throw EKDBException(10105, "Cannot open file. FileName = %s, Mode = %d", {fileName, mode});
+  throw EKDBException(KDBErrCannotOpenFileStream, {fileName, mode});
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::unique_ptr<TKDBFileStream> TKDBFileStream::CreateTemporary() {
   try {
     tempFile = std::make_unique<TOSTempFile>();
   } catch (const EOSError& e) {
-    throw EKDBException(10104, "Cannot create file. FileName = %s", {std::string(e.what())});
+    throw EKDBException(KDBErrCannotCreateFileStream, {std::string(e.what())});
   }
   return std::unique_ptr<TKDBFileStream>(new TKDBFileStream(std::move(tempFile)));
 }

@@ -6,15 +6,6 @@
 #include "engine/base/KDBException.h"
 #include "engine/streams/KDBFileStream.h"
 
-namespace {
-
-constexpr const char* ReadErrorText =
-    "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
-constexpr const char* WriteErrorText =
-    "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d";
-
-}  // namespace
-
 void TKDBStream::Lock() { FCSect.lock(); }
 
 void TKDBStream::Unlock() { FCSect.unlock(); }
@@ -43,7 +34,7 @@ int64_t TKDBStream::CopyFrom(TKDBStream& source, int64_t count) {
 }
 
 void TKDBStream::SaveToStream(TKDBStream& stream) {
-  if (FBlockSize <= 0) throw EKDBException(10418, "Stream block size = 0 is not allowed");
+  if (FBlockSize <= 0) throw EKDBException(KDBErrSaveStreamBlockSizeZero);
   const int64_t ownPosition = Position();
   const int64_t otherPosition = stream.Position();
   Seek(0, TKDBSeekOrigin::Beginning);
@@ -54,7 +45,7 @@ void TKDBStream::SaveToStream(TKDBStream& stream) {
 }
 
 void TKDBStream::LoadFromStreamWithPosition(TKDBStream& stream, int64_t streamSize, int64_t position) {
-  if (FBlockSize <= 0) throw EKDBException(10419, "Stream block size = 0 is not allowed");
+  if (FBlockSize <= 0) throw EKDBException(KDBErrLoadStreamBlockSizeZero);
   const int64_t ownPosition = Position();
   const int64_t otherPosition = stream.Position();
   SetSize(0);
@@ -88,14 +79,14 @@ void TKDBStream::CopyChunks(TKDBStream& source, TKDBStream& target, int64_t coun
     const int32_t bytesRead = source.Read(chunk.data(), size);
     if (bytesRead != size) {
       if (kind == TCopyKind::Copy) throw EKDBStreamError("Stream read error");
-      throw EKDBException(kind == TCopyKind::Save ? 10146 : 10148, ReadErrorText,
+      throw EKDBException(kind == TCopyKind::Save ? KDBErrSaveStreamRead : KDBErrLoadStreamRead,
                           {readPosition, source.GetSize(), FBlockSize, bytesRead});
     }
     const int64_t writePosition = target.Position();
     const int32_t bytesWritten = target.Write(chunk.data(), size);
     if (bytesWritten != size) {
       if (kind == TCopyKind::Copy) throw EKDBStreamError("Stream write error");
-      throw EKDBException(kind == TCopyKind::Save ? 10147 : 10149, WriteErrorText,
+      throw EKDBException(kind == TCopyKind::Save ? KDBErrSaveStreamWrite : KDBErrLoadStreamWrite,
                           {writePosition, target.GetSize(), FBlockSize, bytesWritten});
     }
     done += size;

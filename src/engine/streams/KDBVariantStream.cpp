@@ -9,24 +9,22 @@ namespace {
 
 constexpr uint8_t StoredNull = 0xFF;
 
-void WriteBlock(TKDBStream& stream, const void* buffer, int32_t count, int32_t errorCode) {
+void WriteBlock(TKDBStream& stream, const void* buffer, int32_t count, const TKDBErrorCode& error) {
   const int64_t position = stream.Position();
   const int32_t written = stream.Write(buffer, count);
   if (written != count)
-    throw EKDBException(errorCode, "Cannot write to stream. Position = %d, Stream size = %d, Block size = %d, Bytes Write = %d",
-                        {position, stream.Size(), count, written});
+    throw EKDBException(error, {position, stream.Size(), count, written});
 }
 
 [[noreturn]] void RaiseReadError(const TKDBStream& stream, int64_t position, int32_t count, int32_t read,
-                                 int32_t errorCode) {
-  throw EKDBException(errorCode, "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d",
-                      {position, stream.Size(), count, read});
+                                 const TKDBErrorCode& error) {
+  throw EKDBException(error, {position, stream.Size(), count, read});
 }
 
-void ReadBlock(TKDBStream& stream, void* buffer, int32_t count, int32_t errorCode) {
+void ReadBlock(TKDBStream& stream, void* buffer, int32_t count, const TKDBErrorCode& error) {
   const int64_t position = stream.Position();
   const int32_t read = stream.Read(buffer, count);
-  if (read != count) RaiseReadError(stream, position, count, read, errorCode);
+  if (read != count) RaiseReadError(stream, position, count, read, error);
 }
 
 }  // namespace
@@ -34,13 +32,13 @@ void ReadBlock(TKDBStream& stream, void* buffer, int32_t count, int32_t errorCod
 void SaveVariantToStream(const TKDBVariant& value, TKDBStream& stream) {
   const uint8_t type = value.DataType();
   const uint8_t nullFlag = value.IsNull() ? StoredNull : 0;
-  WriteBlock(stream, &type, 1, 10179);
-  WriteBlock(stream, &nullFlag, 1, 10180);
+  WriteBlock(stream, &type, 1, KDBErrWriteValueType);
+  WriteBlock(stream, &nullFlag, 1, KDBErrWriteValueNullFlag);
   if (value.IsNull()) return;
   uint8_t size[4];
   KDBPutLE<int32_t>(size, value.DataSize());
-  WriteBlock(stream, size, sizeof size, 10181);
-  WriteBlock(stream, value.Data(), value.DataSize(), 10182);
+  WriteBlock(stream, size, sizeof size, KDBErrWriteValueSize);
+  WriteBlock(stream, value.Data(), value.DataSize(), KDBErrWriteValueImage);
 }
 
 void LoadVariantFromStream(TKDBVariant& value, TKDBStream& stream) {
@@ -48,19 +46,19 @@ void LoadVariantFromStream(TKDBVariant& value, TKDBStream& stream) {
   uint8_t type = 0;
   uint8_t nullFlag = 0;
   uint8_t sizeBytes[4];
-  ReadBlock(stream, &type, 1, 10183);
+  ReadBlock(stream, &type, 1, KDBErrReadValueType);
   const auto dataType = static_cast<TKDBBaseFieldType>(type);
-  ReadBlock(stream, &nullFlag, 1, 10184);
+  ReadBlock(stream, &nullFlag, 1, KDBErrReadValueNullFlag);
   if (nullFlag != 0) {
     value.Clear(dataType);
     return;
   }
-  ReadBlock(stream, sizeBytes, sizeof sizeBytes, 10185);
+  ReadBlock(stream, sizeBytes, sizeof sizeBytes, KDBErrReadValueSize);
   const int32_t size = KDBGetLE<int32_t>(sizeBytes);
   // A size the stream cannot hold is a damaged stream, not a request for memory.
   const int64_t position = stream.Position();
-  if (size < 0 || size > stream.Size() - position) RaiseReadError(stream, position, size, 0, 10186);
+  if (size < 0 || size > stream.Size() - position) RaiseReadError(stream, position, size, 0, KDBErrReadValueImage);
   std::vector<uint8_t> image(static_cast<size_t>(size));
-  ReadBlock(stream, image.data(), size, 10186);
+  ReadBlock(stream, image.data(), size, KDBErrReadValueImage);
   value.SetData(image.data(), size, dataType, true);
 }

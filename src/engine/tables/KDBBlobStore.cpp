@@ -74,7 +74,7 @@ std::vector<int32_t> TKDBBlobStore::ReadChain(int32_t sessionID, int32_t pageNo,
     if (offset >= dataSize) {
       const int32_t next = page->NextPageNo();
       if (next <= 0 || std::find(pages.begin(), pages.end(), next) != pages.end())
-        throw EKDBException(20162, "Cannot read BLOB field value");
+        throw EKDBException(KDBErrCannotReadBlob);
       pages.push_back(next);
       page = BlobPage(sessionID, next);
       offset = 0;
@@ -155,11 +155,11 @@ TKDBBlobStore::TLargeBlob TKDBBlobStore::LoadLargeBlob(int32_t sessionID, int32_
   // A page count that does not fit the stored size is damage, not a request for memory.
   if (blob.Header.StoredSize < 0 || pageCount > LPageManager->GetPageCount() ||
       pageCount != DataPagesFor(blob.Header.StoredSize, LPageManager->GetPageDataSize()))
-    throw EKDBException(20162, "Cannot read BLOB field value");
+    throw EKDBException(KDBErrCannotReadBlob);
   std::vector<uint8_t> list(static_cast<size_t>(pageCount) * 4);
   blob.ListPages = ReadChain(sessionID, blob.ListPageNo, blob.ListOffset, list.data(), static_cast<int64_t>(list.size()));
   for (int32_t i = 0; i < pageCount; ++i) blob.DataPages.push_back(KDBGetLE<int32_t>(list.data() + i * 4));
-  if (blob.DataPages.front() != firstPageNo) throw EKDBException(20162, "Cannot read BLOB field value");
+  if (blob.DataPages.front() != firstPageNo) throw EKDBException(KDBErrCannotReadBlob);
   return blob;
 }
 
@@ -173,7 +173,7 @@ bool TKDBBlobStore::ReadBlob(int32_t sessionID, TKDBPageItemID locator, TKDBDisk
   const bool large = LooksLikeLargeBlob(sessionID, locator.PageNo);
   try {
     if (large) ReadLargeBlob(sessionID, locator.PageNo, cache);
-    else if (!ReadSmallBlob(sessionID, locator, cache)) throw EKDBException(20171, "Cannot find blob field");
+    else if (!ReadSmallBlob(sessionID, locator, cache)) throw EKDBException(KDBErrBlobItemNotFound);
   } catch (const EKDBException&) {
     if (large) return ReadSmallBlob(sessionID, locator, cache);
     ReadLargeBlob(sessionID, locator.PageNo, cache);

@@ -34,7 +34,7 @@ void TKDBDiskRecordManager::SaveMostUpdated(std::vector<uint8_t>& buffer, int32_
 }
 
 void TKDBDiskRecordManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset) {
-  if (offset < 0 || static_cast<size_t>(offset) + 8 > buffer.size()) throw EKDBException(20164, "Invalid table header data");
+  if (offset < 0 || static_cast<size_t>(offset) + 8 > buffer.size()) throw EKDBException(KDBErrInvalidTableHeaderData);
   FTableState = KDBGetLE<int32_t>(buffer.data() + offset);
   FRecordCount = KDBGetLE<int32_t>(buffer.data() + offset + 4);
   offset += 8;
@@ -168,7 +168,7 @@ bool TKDBDiskRecordManager::PriorRow(int32_t sessionID, TKDBPageItemID& recordID
 void TKDBDiskRecordManager::ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo) {
   TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
   if (!page.Page() || !Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data()))
-    throw EKDBException(20145, "Record not found");
+    throw EKDBException(KDBErrRecordUnreadable);
   DiskRecordBufferToMemRecordBuffer(*LFieldDefs, FTempDiskRecordBuffer.data(), navigationInfo.RecordBuffer);
   navigationInfo.RecordID = recordID;
   navigationInfo.FirstPosition = false;
@@ -208,7 +208,7 @@ TKDBPageItemID TKDBDiskRecordManager::SetRecNo(int32_t sessionID, int64_t recNo)
   int32_t recNoOnPage = 0;
   FRecordPageIndex.GetRecordByRecNo(sessionID, pageNo, recNoOnPage, static_cast<int32_t>(recNo - 1));
   TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
-  if (!page.Page()) throw EKDBException(20146, "Record not found");
+  if (!page.Page()) throw EKDBException(KDBErrRecNoNotOnPage);
   return Controller(page).GetRecordID(recNoOnPage);
 }
 
@@ -216,7 +216,7 @@ int64_t TKDBDiskRecordManager::GetRecNo(int32_t sessionID, TKDBPageItemID record
   int32_t recNoOnPage = 0;
   {
     TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
-    if (!page.Page()) throw EKDBException(20146, "Record not found");
+    if (!page.Page()) throw EKDBException(KDBErrRecNoNotOnPage);
     recNoOnPage = Controller(page).GetRecNoOnPage(recordID);
   }
   int32_t recNo = 0;

@@ -39,15 +39,15 @@ void TKDBBaseFieldManager::InitLastAutoIncValues() {
 }
 
 int64_t TKDBBaseFieldManager::IncrementAutoinc(int32_t fieldNo) {
-  if (fieldNo < 0 || fieldNo >= FFieldDefs.GetCount()) throw EKDBException(30402, "Field #%d not found", {fieldNo});
+  if (fieldNo < 0 || fieldNo >= FFieldDefs.GetCount()) throw EKDBException(KDBErrAutoincFieldNotFound, {fieldNo});
   if (fieldNo >= static_cast<int32_t>(FLastAutoIncValues.size()))
-    throw EKDBException(30403, "Field #%d not found", {fieldNo});
+    throw EKDBException(KDBErrAutoincCounterNotFound, {fieldNo});
   const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(fieldNo);
   int64_t& counter = FLastAutoIncValues[size_t(fieldNo)];
   counter += def.FAutoincIncrement == 0 ? 1 : def.FAutoincIncrement;
   if (def.FAutoincMaxValue != 0 && counter > def.FAutoincMaxValue) {
     if (!def.FAutoincCycled)
-      throw EKDBException(20160, "Autoinc max value exceeded for field '%s'", {def.FName});
+      throw EKDBException(KDBErrAutoincMaxExceeded, {def.FName});
     counter = def.FAutoincMinValue;
   }
   return counter;
@@ -64,7 +64,7 @@ int64_t TKDBBaseFieldManager::GetLastAutoinc(const TKDBSequenceSession& session,
   int64_t value = 0;
   if (session.GetSequenceValue(def.FObjectID, value)) return value;
   if (session.IsMultiUser())
-    throw EKDBException(30012, "No SequenceLastValue in session for sequence '%s'. Call GetNextVal first", {def.FName});
+    throw EKDBException(KDBErrNoSequenceLastValue, {def.FName});
   return IsAutoincAdvancedType(def.FAdvancedFieldType) ? FLastAutoIncValues.at(size_t(fieldNo)) : 0;
 }
 
@@ -117,9 +117,9 @@ void TKDBBaseFieldManager::SaveMostUpdated(std::vector<uint8_t>& buffer, int32_t
 
 void TKDBBaseFieldManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset) {
   const auto readable = [&](int64_t bytes) { return offset >= 0 && offset + bytes <= static_cast<int64_t>(buffer.size()); };
-  if (!readable(4)) throw EKDBException(20164, "Invalid table header data");
+  if (!readable(4)) throw EKDBException(KDBErrInvalidTableHeaderData);
   const int32_t count = KDBGetLE<int32_t>(buffer.data() + offset);
-  if (count < 0 || !readable(4 + 8 * static_cast<int64_t>(count))) throw EKDBException(20164, "Invalid table header data");
+  if (count < 0 || !readable(4 + 8 * static_cast<int64_t>(count))) throw EKDBException(KDBErrInvalidTableHeaderData);
   offset += 4;
   FLastAutoIncValues.resize(static_cast<size_t>(count));
   for (int64_t& value : FLastAutoIncValues) {
@@ -132,7 +132,7 @@ bool TKDBBaseFieldManager::BlobFieldsPresent() const {
   for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
     const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
     if (!IsBlobBaseType(def.FBaseFieldType)) continue;
-    if (def.FBLOBBlockSize == 0) throw EKDBException(10421, "BLOB block size should be > 0 for field %s", {def.FName});
+    if (def.FBLOBBlockSize == 0) throw EKDBException(KDBErrBlobBlockSizeZero, {def.FName});
     return true;
   }
   return false;

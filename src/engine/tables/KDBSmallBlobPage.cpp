@@ -20,7 +20,7 @@ void TKDBBlobHeader::Write(uint8_t* bytes) const {
 int32_t TKDBSmallBlobPage::BlobCount() const { return KDBGetLE<uint16_t>(PageData()); }
 
 int16_t TKDBSmallBlobPage::ItemNoOf(TKDBPageItemID locator) {
-  if (locator.PageItemNo == KDBLargeBlobItemNo) throw EKDBException(20172, "Invalid blob field ID");
+  if (locator.PageItemNo == KDBLargeBlobItemNo) throw EKDBException(KDBErrInvalidBlobItemNo);
   return static_cast<int16_t>(locator.PageItemNo);
 }
 
@@ -56,9 +56,7 @@ TKDBPageItemID TKDBSmallBlobPage::AddBlob(const TKDBDiskBLOBCache& cache, int32_
   FindItem(-1, endOffset);  // no item is numbered -1: this only finds the end of the items
   const int64_t itemSize = KDBBlobHeaderSize + storedSize;
   if (endOffset + itemSize > PageDataSize())
-    throw EKDBException(20290,
-                        "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, "
-                        "SizeInBlobPageIndex=%d",
+    throw EKDBException(KDBErrBlobPageFull,
                         {BlobCount(), endOffset, itemSize, static_cast<int32_t>(PageDataSize()), sizeInBlobPageIndex});
   const int16_t itemNo = NewItemNo();
   uint8_t* item = PageData() + endOffset;
@@ -72,7 +70,7 @@ TKDBPageItemID TKDBSmallBlobPage::AddBlob(const TKDBDiskBLOBCache& cache, int32_
 int32_t TKDBSmallBlobPage::DeleteBlob(TKDBPageItemID locator) {
   int32_t endOffset = 0;
   const int32_t offset = FindItem(ItemNoOf(locator), endOffset);
-  if (offset < 0) throw EKDBException(20171, "Cannot find blob field");
+  if (offset < 0) throw EKDBException(KDBErrBlobItemNotFound);
   const int32_t itemSize = KDBBlobHeaderSize + static_cast<int32_t>(TKDBBlobHeader::Read(PageData() + offset).StoredSize);
   std::memmove(PageData() + offset, PageData() + offset + itemSize, static_cast<size_t>(endOffset - offset - itemSize));
   KDBPutLE<uint16_t>(PageData(), static_cast<uint16_t>(BlobCount() - 1));

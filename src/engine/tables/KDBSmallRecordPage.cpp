@@ -9,9 +9,7 @@ int32_t KDBMaxRecordsOnPage(int32_t pageDataSize, int32_t recordBufferSize) {
   // trunc((D - 1) / (S + 1/8)), in integers.
   const int64_t slots = (static_cast<int64_t>(pageDataSize) - 1) * 8 / (8 * static_cast<int64_t>(recordBufferSize) + 1);
   if (slots <= 0)
-    throw EKDBException(20174,
-                        "Cannot create table. Record is too large to fit in current database page. Please increase "
-                        "page size of database file or decrease record size");
+    throw EKDBException(KDBErrRecordTooLarge);
   return static_cast<int32_t>(slots);
 }
 
@@ -22,7 +20,7 @@ TKDBSmallRecordPage::TKDBSmallRecordPage(TKDBPage* page, int32_t maxRecordsOnPag
       FRecordDataOffset((maxRecordsOnPage + 7) / 8) {
   if (maxRecordsOnPage <= 0 ||
       FRecordDataOffset + static_cast<int64_t>(maxRecordsOnPage) * recordBufferSize > PageDataSize())
-    throw EKDBException(20140, "Invalid number of records on page");
+    throw EKDBException(KDBErrInvalidRecordsOnPage);
 }
 
 bool TKDBSmallRecordPage::IsUsed(int32_t slot) const { return (PageData()[slot / 8] >> (slot % 8)) & 1; }
@@ -46,7 +44,7 @@ TKDBPageItemID TKDBSmallRecordPage::AddRecord(const uint8_t* image) {
     SetIsDirty(true);
     return RecordID(slot);
   }
-  throw EKDBException(20141, "Cannot add record to page. Page is full");
+  throw EKDBException(KDBErrRecordPageFull);
 }
 
 bool TKDBSmallRecordPage::UpdateRecord(const uint8_t* image, TKDBPageItemID recordID) {
@@ -81,13 +79,13 @@ int32_t TKDBSmallRecordPage::GetRecordCount() const {
 TKDBPageItemID TKDBSmallRecordPage::GetFirstRecordID() const {
   for (int32_t slot = 0; slot < FMaxRecordsOnPage; ++slot)
     if (IsUsed(slot)) return RecordID(slot);
-  throw EKDBException(20143, "Record not found. PageNo=%d, PageRecordCount=%d", {PageNo(), GetRecordCount()});
+  throw EKDBException(KDBErrNoFirstRecordOnPage, {PageNo(), GetRecordCount()});
 }
 
 TKDBPageItemID TKDBSmallRecordPage::GetLastRecordID() const {
   for (int32_t slot = FMaxRecordsOnPage - 1; slot >= 0; --slot)
     if (IsUsed(slot)) return RecordID(slot);
-  throw EKDBException(20144, "Record not found");
+  throw EKDBException(KDBErrNoLastRecordOnPage);
 }
 
 bool TKDBSmallRecordPage::GetNextRecordID(TKDBPageItemID& recordID) const {
@@ -113,7 +111,7 @@ TKDBPageItemID TKDBSmallRecordPage::GetRecordID(int32_t recNoOnPage) const {
   for (int32_t slot = 0; slot < FMaxRecordsOnPage && recNoOnPage >= 0; ++slot) {
     if (IsUsed(slot) && seen++ == recNoOnPage) return RecordID(slot);
   }
-  throw EKDBException(20146, "Record not found");
+  throw EKDBException(KDBErrRecNoNotOnPage);
 }
 
 int32_t TKDBSmallRecordPage::GetRecNoOnPage(TKDBPageItemID recordID) const {
