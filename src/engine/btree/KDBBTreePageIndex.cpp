@@ -60,6 +60,7 @@ void TKDBBTreePageIndex::SetCount(int32_t sessionID, const TKDBKeyPath& position
 }
 
 void TKDBBTreePageIndex::AddToPage(int32_t sessionID, int32_t pageNo, int32_t size) {
+  CheckRoot(KDBErrAddToPageWithoutPageIndex);
   TKDBKeyPath position;
   if (!FindPage(sessionID, pageNo, position)) {
     const TEntryBytes added = EntryBytes(pageNo, size);
@@ -72,6 +73,7 @@ void TKDBBTreePageIndex::AddToPage(int32_t sessionID, int32_t pageNo, int32_t si
 }
 
 bool TKDBBTreePageIndex::FindPageWithRoom(int32_t sessionID, int32_t size, int32_t& pageNo) {
+  CheckRoot(KDBErrFindPageWithoutPageIndex);
   TKDBKeyPath position;
   if (!FTree.GetLastPosition(sessionID, position)) return false;
   const int32_t lastLeaf = position.Last().PageNo;

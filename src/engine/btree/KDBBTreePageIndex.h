@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/base/KDBErrorCodes.h"
+#include "engine/base/KDBException.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBBTreeKeyRef.h"
 
@@ -49,6 +50,15 @@ class TKDBBTreePageIndex {
   // Adds Size to the page's counter, listing the page when it is not yet; 20106 when the page
   // has no room for it.
   void AddToPage(int32_t sessionID, int32_t pageNo, int32_t size);
+  // Sets the page's counter to NewCount(counter); 20111 for a page not listed.
+  template <typename TNewCount>
+  void ChangePageCount(int32_t sessionID, int32_t pageNo, TNewCount&& newCount) {
+    CheckRoot(KDBErrDeleteFromPageWithoutPageIndex);
+    TKDBKeyPath position;
+    if (!FindPage(sessionID, pageNo, position)) throw EKDBException(KDBErrPageIndexPageNotListed);
+    const TPageCount entry = ReadEntry(sessionID, position);
+    SetCount(sessionID, position, entry, newCount(entry.Count));
+  }
   // The first page with room for Size more units among the entries of the last leaf (from its
   // last entry backwards), then of the first leaf (from its first entry forwards). Pages listed
   // only on the leaves between are not looked at: finding room quickly matters more than

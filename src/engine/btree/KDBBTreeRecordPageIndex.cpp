@@ -4,25 +4,19 @@
 #include "engine/base/KDBLittleEndian.h"
 
 bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& pageNo) {
-  CheckRoot(KDBErrFindPageWithoutPageIndex);
   return FindPageWithRoom(sessionID, 1, pageNo);
 }
 
 void TKDBBTreeRecordPageIndex::AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount) {
-  CheckRoot(KDBErrAddToPageWithoutPageIndex);
   AddToPage(sessionID, pageNo, addCount);
 }
 
 void TKDBBTreeRecordPageIndex::DeleteRecord(int32_t sessionID, int32_t pageNo, int32_t newItemCount) {
-  CheckRoot(KDBErrDeleteFromPageWithoutPageIndex);
-  TKDBKeyPath position;
-  if (!FindPage(sessionID, pageNo, position)) throw EKDBException(KDBErrPageIndexPageNotListed);
-  const TPageCount entry = ReadEntry(sessionID, position);
-  if (newItemCount < 0) {
-    if (entry.Count == 0) throw EKDBException(KDBErrPageIndexPageEmpty);
-    newItemCount = entry.Count - 1;
-  }
-  SetCount(sessionID, position, entry, newItemCount);
+  ChangePageCount(sessionID, pageNo, [newItemCount](int32_t rows) {
+    if (newItemCount >= 0) return newItemCount;
+    if (rows == 0) throw EKDBException(KDBErrPageIndexPageEmpty);
+    return rows - 1;
+  });
 }
 
 bool TKDBBTreeRecordPageIndex::GetFirstRecordPage(int32_t sessionID, int32_t& pageNo) {
