@@ -123,28 +123,20 @@ void TKDBDiskRecordManager::Delete(int32_t sessionID) {
   FRecordPageIndex.DropIndex(sessionID);
 }
 
-bool TKDBDiskRecordManager::RowOnPageAfter(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID) {
-  while (FRecordPageIndex.GetRecordPageAfter(sessionID, pageNo, pageNo)) {
+bool TKDBDiskRecordManager::RowOnNeighbourPage(int32_t sessionID, int32_t pageNo, bool forward,
+                                               TKDBPageItemID& recordID) {
+  while (forward ? FRecordPageIndex.GetRecordPageAfter(sessionID, pageNo, pageNo)
+                 : FRecordPageIndex.GetRecordPageBefore(sessionID, pageNo, pageNo)) {
     TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
     if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
-    recordID = Controller(page).GetFirstRecordID();
-    return true;
-  }
-  return false;
-}
-
-bool TKDBDiskRecordManager::RowOnPageBefore(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID) {
-  while (FRecordPageIndex.GetRecordPageBefore(sessionID, pageNo, pageNo)) {
-    TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
-    if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
-    recordID = Controller(page).GetLastRecordID();
+    recordID = forward ? Controller(page).GetFirstRecordID() : Controller(page).GetLastRecordID();
     return true;
   }
   return false;
 }
 
 bool TKDBDiskRecordManager::LastRow(int32_t sessionID, TKDBPageItemID& recordID) {
-  return RowOnPageBefore(sessionID, std::numeric_limits<int32_t>::max(), recordID);
+  return RowOnNeighbourPage(sessionID, std::numeric_limits<int32_t>::max(), false, recordID);
 }
 
 // A row whose page has gone (its last row deleted meanwhile) moves on to the neighbouring
@@ -154,7 +146,7 @@ bool TKDBDiskRecordManager::NextRow(int32_t sessionID, TKDBPageItemID& recordID)
     TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
     if (page.Page() && Controller(page).GetNextRecordID(recordID)) return true;
   }
-  return RowOnPageAfter(sessionID, recordID.PageNo, recordID);
+  return RowOnNeighbourPage(sessionID, recordID.PageNo, true, recordID);
 }
 
 bool TKDBDiskRecordManager::PriorRow(int32_t sessionID, TKDBPageItemID& recordID) {
@@ -162,7 +154,7 @@ bool TKDBDiskRecordManager::PriorRow(int32_t sessionID, TKDBPageItemID& recordID
     TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
     if (page.Page() && Controller(page).GetPriorRecordID(recordID)) return true;
   }
-  return RowOnPageBefore(sessionID, recordID.PageNo, recordID);
+  return RowOnNeighbourPage(sessionID, recordID.PageNo, false, recordID);
 }
 
 void TKDBDiskRecordManager::ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo) {

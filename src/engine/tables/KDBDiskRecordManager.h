@@ -58,10 +58,10 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager {
   TKDBSmallRecordPage Controller(const TKDBPageGuard& page) const {
     return TKDBSmallRecordPage(page.Page(), FMaxRecordsOnPage, FDiskRecordBufferSize);
   }
-  // The first / last row of the record page above / below PageNo.
-  bool RowOnPageAfter(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID);
-  bool RowOnPageBefore(int32_t sessionID, int32_t pageNo, TKDBPageItemID& recordID);
-  bool FirstRow(int32_t sessionID, TKDBPageItemID& recordID) { return RowOnPageAfter(sessionID, -1, recordID); }
+  // The first row of the first record page above PageNo (Forward), or the last row of the last
+  // record page below it.
+  bool RowOnNeighbourPage(int32_t sessionID, int32_t pageNo, bool forward, TKDBPageItemID& recordID);
+  bool FirstRow(int32_t sessionID, TKDBPageItemID& recordID) { return RowOnNeighbourPage(sessionID, -1, true, recordID); }
   bool LastRow(int32_t sessionID, TKDBPageItemID& recordID);
   bool NextRow(int32_t sessionID, TKDBPageItemID& recordID);
   bool PriorRow(int32_t sessionID, TKDBPageItemID& recordID);
