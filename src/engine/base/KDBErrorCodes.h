@@ -526,6 +526,7 @@ struct TKDBErrorCode {
   X(KDBErrNoLastRecordOnPage, 20144, "Record not found") \
   X(KDBErrRecordUnreadable, 20145, "Record not found") \
   X(KDBErrRecNoNotOnPage, 20146, "Record not found") \
+  X(KDBErrBlobCacheNotReleased, 20150, "Blob cache not released") \
   X(KDBErrAutoincMaxExceeded, 20160, "Autoinc max value exceeded for field '%s'") \
   X(KDBErrCannotReadBlob, 20162, "Cannot read BLOB field value") \
   X(KDBErrInvalidTableHeaderData, 20164, "Invalid table header data") \

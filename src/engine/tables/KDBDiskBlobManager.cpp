@@ -1,0 +1,128 @@
+#include "engine/tables/KDBDiskBlobManager.h"
+
+#include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
+#include "engine/base/KDBNullBitmap.h"
+
+namespace {
+
+bool NamesStoredValue(TKDBPageItemID locator) { return locator.PageNo != 0 && locator.PageNo != -1; }
+
+constexpr TKDBPageItemID NoValue{-1, KDBLargeBlobItemNo};
+
+}  // namespace
+
+TKDBDiskBlobManager::TKDBDiskBlobManager(TKDBPageManager& pageManager, TKDBBaseFieldManager& fieldManager,
+                                         int32_t tableID)
+    : LFieldManager(&fieldManager),
+      FBlobPageIndex(pageManager, pageManager.GetPageDataSize()),
+      FStore(pageManager, FBlobPageIndex, tableID) {}
+
+void TKDBDiskBlobManager::LoadMetadata(TKDBStream& stream) {
+  uint8_t root[4];
+  stream.ReadBuffer(root, sizeof root);
+  FBlobPageIndex.OpenIndex(KDBGetLE<int32_t>(root));
+}
+
+void TKDBDiskBlobManager::SaveMetadata(TKDBStream& stream) const {
+  uint8_t root[4];
+  KDBPutLE<int32_t>(root, FBlobPageIndex.RootPageNo());
+  stream.WriteBuffer(root, sizeof root);
+}
+
+const TKDBFieldDef& TKDBDiskBlobManager::BlobField(int32_t fieldNo) const {
+  return *LFieldManager->FFieldDefs.GetFieldDef(fieldNo);
+}
+
+TKDBPageItemID TKDBDiskBlobManager::Locator(const uint8_t* recordBuffer, const TKDBFieldDef& field) {
+  const uint8_t* slot = recordBuffer + field.FMemoryOffset;
+  return {KDBGetLE<int32_t>(slot), KDBGetLE<uint16_t>(slot + 4)};
+}
+
+void TKDBDiskBlobManager::SetLocator(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBPageItemID locator) {
+  uint8_t* slot = recordBuffer + field.FMemoryOffset;
+  KDBPutLE<int32_t>(slot, locator.PageNo);
+  KDBPutLE<uint16_t>(slot + 4, locator.PageItemNo);
+}
+
+uint32_t TKDBDiskBlobManager::Handle(const uint8_t* recordBuffer, const TKDBFieldDef& field) {
+  return KDBGetLE<uint32_t>(recordBuffer + field.FMemoryOffset + KDBBlobReferenceSize);
+}
+
+void TKDBDiskBlobManager::SetHandle(uint8_t* recordBuffer, const TKDBFieldDef& field, uint32_t handle) {
+  KDBPutLE<uint32_t>(recordBuffer + field.FMemoryOffset + KDBBlobReferenceSize, handle);
+}
+
+TKDBDiskBLOBCache* TKDBDiskBlobManager::Cache(const uint8_t* recordBuffer, int32_t fieldNo) const {
+  // Only a handle this manager handed out counts: a row image may carry stale bytes.
+  const auto found = FBlobCacheList.find(Handle(recordBuffer, BlobField(fieldNo)));
+  return found == FBlobCacheList.end() ? nullptr : found->second.get();
+}
+
+void TKDBDiskBlobManager::ReleaseCache(uint8_t* recordBuffer, const TKDBFieldDef& field) {
+  FBlobCacheList.erase(Handle(recordBuffer, field));
+  SetHandle(recordBuffer, field, 0);
+}
+
+void TKDBDiskBlobManager::SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value) {
+  const TKDBFieldDef& field = BlobField(fieldNo);
+  ReleaseCache(recordBuffer, field);
+  value.Modified = true;
+  const bool empty = value.UncompressedSize == 0;
+  const uint32_t handle = FNextHandle++;
+  if (FNextHandle == 0) FNextHandle = 1;
+  FBlobCacheList[handle] = std::make_unique<TKDBDiskBLOBCache>(std::move(value));
+  SetHandle(recordBuffer, field, handle);
+  SetNullBit(empty, fieldNo, recordBuffer);
+}
+
+void TKDBDiskBlobManager::ClearBlobInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo, bool forceClear) {
+  const TKDBDiskBLOBCache* cache = Cache(recordBuffer, fieldNo);
+  if (cache && cache->Modified && !forceClear) return;
+  ReleaseCache(recordBuffer, BlobField(fieldNo));
+}
+
+void TKDBDiskBlobManager::ReadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo) {
+  const TKDBFieldDef& field = BlobField(fieldNo);
+  if (Cache(recordBuffer, fieldNo) || !NamesStoredValue(Locator(recordBuffer, field))) return;
+  TKDBDiskBLOBCache loaded;
+  if (!FStore.ReadBlob(sessionID, Locator(recordBuffer, field), loaded)) throw EKDBException(KDBErrCannotReadBlob);
+  SetValue(recordBuffer, fieldNo, std::move(loaded));
+  Cache(recordBuffer, fieldNo)->Modified = false;
+  SetNullBit(false, fieldNo, recordBuffer);
+}
+
+void TKDBDiskBlobManager::WriteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo) {
+  const TKDBDiskBLOBCache* cache = Cache(recordBuffer, fieldNo);
+  if (!cache || !cache->Modified) return;
+  const TKDBFieldDef& field = BlobField(fieldNo);
+  TKDBPageItemID locator = Locator(recordBuffer, field);
+  if (NamesStoredValue(locator)) FStore.DeleteBlob(sessionID, locator);
+  locator = cache->UncompressedSize > 0 ? FStore.StoreBlob(sessionID, *cache) : NoValue;
+  SetLocator(recordBuffer, field, locator);
+  ReleaseCache(recordBuffer, field);
+}
+
+void TKDBDiskBlobManager::DeleteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo) {
+  const TKDBFieldDef& field = BlobField(fieldNo);
+  const TKDBPageItemID locator = Locator(recordBuffer, field);
+  if (!IsNullBit(fieldNo, recordBuffer) && NamesStoredValue(locator)) {
+    FStore.DeleteBlob(sessionID, locator);
+    SetLocator(recordBuffer, field, NoValue);
+  }
+  if (TKDBDiskBLOBCache* cache = Cache(recordBuffer, fieldNo)) cache->Modified = false;
+}
+
+void TKDBDiskBlobManager::WriteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
+  for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
+    if (IsBlobBaseType(BlobField(i).FBaseFieldType)) WriteBlob(sessionID, recordBuffer, i);
+}
+
+void TKDBDiskBlobManager::DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
+  for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
+    if (IsBlobBaseType(BlobField(i).FBaseFieldType)) DeleteBlob(sessionID, recordBuffer, i);
+}
+
+void TKDBDiskBlobManager::CheckCachesReleased() const {
+  if (!FBlobCacheList.empty()) throw EKDBException(KDBErrBlobCacheNotReleased);
+}

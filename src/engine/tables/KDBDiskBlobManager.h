@@ -1,0 +1,63 @@
+#pragma once
+// The BLOB values of one table's rows. A BLOB field's memory slot is the 6-byte locator of the
+// stored value (page int32, item uint16; page 0 or -1: nothing stored) followed by a 4-byte
+// handle of the value's cache in this manager (0: none). A value is loaded into a cache when it
+// is read, changed in its cache, and stored when the row is written; the handle is never a
+// pointer, so a row image can be copied and compared as bytes.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/btree/KDBBTreeBlobPageIndex.h"
+#include "engine/streams/KDBStream.h"
+#include "engine/tables/KDBBlobStore.h"
+#include "engine/tables/KDBFieldManager.h"
+
+class TKDBDiskBlobManager {
+ public:
+  TKDBDiskBlobManager(TKDBPageManager& pageManager, TKDBBaseFieldManager& fieldManager, int32_t tableID);
+
+  // The manager's part of the table metadata: the BLOB page index's root page (int32).
+  void LoadMetadata(TKDBStream& stream);
+  void SaveMetadata(TKDBStream& stream) const;
+  void CreateBlobPageIndex(int32_t sessionID) { FBlobPageIndex.CreateIndex(sessionID); }
+  void DropBlobPageIndex(int32_t sessionID) { FBlobPageIndex.DropIndex(sessionID); }
+  void EmptyBlobPageIndex(int32_t sessionID) { FBlobPageIndex.EmptyIndex(sessionID); }
+
+  // Loads the stored value into a cache of the field unless it has one or nothing is stored.
+  void ReadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
+  // Stores the field's value when its cache was changed: the old value goes, a non-empty new
+  // one is stored, the locator follows and the cache is released.
+  void WriteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
+  void WriteBlobs(int32_t sessionID, uint8_t* recordBuffer);
+  // Deletes the stored value of a field that is not NULL; the locator becomes (-1, -1).
+  void DeleteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
+  void DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer);
+
+  // The field's cache (nil when none); a new, changed value replaces the cache and sets the
+  // field's null bit exactly when it is empty.
+  TKDBDiskBLOBCache* Cache(const uint8_t* recordBuffer, int32_t fieldNo) const;
+  void SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value);
+  // Frees the field's cache unless it holds a change and ForceClear is off.
+  void ClearBlobInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo, bool forceClear);
+
+  // 20150 while any cache is still held; the manager is about to go.
+  void CheckCachesReleased() const;
+  size_t CacheCount() const { return FBlobCacheList.size(); }
+
+  static TKDBPageItemID Locator(const uint8_t* recordBuffer, const TKDBFieldDef& field);
+  static void SetLocator(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBPageItemID locator);
+
+ private:
+  const TKDBFieldDef& BlobField(int32_t fieldNo) const;
+  static uint32_t Handle(const uint8_t* recordBuffer, const TKDBFieldDef& field);
+  static void SetHandle(uint8_t* recordBuffer, const TKDBFieldDef& field, uint32_t handle);
+  void ReleaseCache(uint8_t* recordBuffer, const TKDBFieldDef& field);
+
+  TKDBBaseFieldManager* LFieldManager;
+  TKDBBTreeBlobPageIndex FBlobPageIndex;
+  TKDBBlobStore FStore;
+  std::unordered_map<uint32_t, std::unique_ptr<TKDBDiskBLOBCache>> FBlobCacheList;
+  uint32_t FNextHandle = 1;
+};
