@@ -504,7 +504,10 @@ struct TKDBErrorCode {
   X(KDBErrEqualKeysAcrossChildren, 20194, "Index integrity error. PageNo=%d EntryNo=%d") \
   X(KDBErrTreeTooDeep, 20253, "Index error: tree is deeper than %d levels") \
   X(KDBErrCannotIndexBlob, 20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.") \
-  /* Record and BLOB page indexes */ \
+  /* Record indexes, record and BLOB page indexes */ \
+  X(KDBErrIndexEntryToDeleteNotFound, 20027, "Index error: cannot delete entry. Entry not found") \
+  X(KDBErrRecNoFromEmptyIndex, 20074, "Cannot retrieve record from empty index") \
+  X(KDBErrIndexRecNoTooLarge, 20075, "Cannot set RecNo greater than RecordCount") \
   X(KDBErrNextRecordPageNotListed, 20104, "Invalid page number") \
   X(KDBErrPriorRecordPageNotListed, 20105, "Invalid page number") \
   X(KDBErrPageIndexPageFull, 20106, "Cannot add data item to page. Page is full") \
@@ -517,6 +520,12 @@ struct TKDBErrorCode {
   X(KDBErrAddToPageWithoutPageIndex, 20116, "Index error: invalid page number") \
   X(KDBErrDeleteFromPageWithoutPageIndex, 20117, "Index error: invalid page number") \
   X(KDBErrWalkPageIndex, 20118, "Index error: invalid page number") \
+  X(KDBErrDropIndexWithoutRoot, 20119, "Invalid page number") \
+  X(KDBErrEmptyIndexWithoutRoot, 20120, "Invalid page number") \
+  X(KDBErrIndexPositionWithoutRoot, 20124, "Invalid page number") \
+  X(KDBErrCanInsertWithoutRoot, 20126, "Invalid page number") \
+  X(KDBErrInsertIntoIndexWithoutRoot, 20127, "Invalid page number") \
+  X(KDBErrIndexEntryToUpdateNotFound, 20250, "Index error: cannot delete entry. Entry not found") \
   X(KDBErrRecordPageIndexCount, 20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d") \
   /* Tables: record pages, BLOB pages, the record and field managers */ \
   X(KDBErrBlobBlockSizeZero, 10421, "BLOB block size should be > 0 for field %s") \

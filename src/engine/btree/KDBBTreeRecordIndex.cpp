@@ -1,0 +1,123 @@
+#include "engine/btree/KDBBTreeRecordIndex.h"
+
+#include "engine/base/KDBException.h"
+
+TKDBBTreeRecordIndex::TKDBBTreeRecordIndex(TKDBPageManager& pageManager, TKDBKeyRecordSource& table)
+    : LPageManager(&pageManager), LTable(&table), FTree(pageManager, FKeyRef) {}
+
+void TKDBBTreeRecordIndex::OpenIndex(const TKDBIndexDef& indexDef) {
+  FKeyRef.Assign(indexDef, LTable);
+  FKey = FKeyRef.AllocShortKeyBuffer();
+  FFullKey1 = FKeyRef.AllocFullKeyBuffer();
+  FFullKey2 = FKeyRef.AllocFullKeyBuffer();
+  FUnique = indexDef.FUnique || indexDef.FPrimary;
+  FTree.SetRootPageNo(indexDef.FRootPageNo);
+}
+
+void TKDBBTreeRecordIndex::CreateIndex(int32_t sessionID, TKDBIndexDef& indexDef) {
+  OpenIndex(indexDef);
+  indexDef.FRootPageNo = FTree.CreateRoot(sessionID);
+}
+
+void TKDBBTreeRecordIndex::DropIndex(int32_t sessionID) {
+  CheckRoot(KDBErrDropIndexWithoutRoot);
+  FTree.FreeAllPages(sessionID, false);
+}
+
+void TKDBBTreeRecordIndex::EmptyIndex(int32_t sessionID) {
+  CheckRoot(KDBErrEmptyIndexWithoutRoot);
+  FTree.FreeAllPages(sessionID, true);
+}
+
+void TKDBBTreeRecordIndex::CheckRoot(const TKDBErrorCode& error) const {
+  if (RootPageNo() == -1) throw EKDBException(error);
+}
+
+const uint8_t* TKDBBTreeRecordIndex::ShortKey(const uint8_t* recordBuffer) {
+  FKeyRef.MakeShortKeyFromRecordBuffer(recordBuffer, FKey.data());
+  return FKey.data();
+}
+
+bool TKDBBTreeRecordIndex::KeysDiffer(const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer) {
+  FKeyRef.MakeFullKeyFromRecordBuffer(oldRecordBuffer, FFullKey1.data());
+  FKeyRef.MakeFullKeyFromRecordBuffer(newRecordBuffer, FFullKey2.data());
+  return FKeyRef.CompareFullKeys(FFullKey1.data(), FFullKey2.data()) != 0;
+}
+
+bool TKDBBTreeRecordIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
+  CheckRoot(KDBErrCanInsertWithoutRoot);
+  if (!FUnique) return true;
+  TKDBKeyPath position;
+  return !FTree.FindByCondition(sessionID, true, scEqual, ShortKey(recordBuffer), position);
+}
+
+bool TKDBBTreeRecordIndex::CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
+                                           const uint8_t* newRecordBuffer) {
+  return !KeysDiffer(oldRecordBuffer, newRecordBuffer) || CanInsertRecord(sessionID, newRecordBuffer);
+}
+
+void TKDBBTreeRecordIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID) {
+  CheckRoot(KDBErrInsertIntoIndexWithoutRoot);
+  uint8_t reference[KDBRecordReferenceSize];
+  KDBRecordIDToReference(recordID, reference);
+  FTree.Insert(sessionID, ShortKey(recordBuffer), reference);
+}
+
+void TKDBBTreeRecordIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID) {
+  uint8_t reference[KDBRecordReferenceSize];
+  KDBRecordIDToReference(recordID, reference);
+  if (!FTree.Delete(sessionID, ShortKey(recordBuffer), reference)) throw EKDBException(KDBErrIndexEntryToDeleteNotFound);
+}
+
+void TKDBBTreeRecordIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
+                                        const uint8_t* newRecordBuffer, TKDBPageItemID recordID,
+                                        bool beforeNewRecordIsStored) {
+  if (!KeysDiffer(oldRecordBuffer, newRecordBuffer)) return;
+  uint8_t reference[KDBRecordReferenceSize];
+  KDBRecordIDToReference(recordID, reference);
+  if (!beforeNewRecordIsStored) {
+    FTree.Insert(sessionID, ShortKey(newRecordBuffer), reference);
+  } else if (!FTree.Delete(sessionID, ShortKey(oldRecordBuffer), reference)) {
+    throw EKDBException(KDBErrIndexEntryToUpdateNotFound);
+  }
+}
+
+bool TKDBBTreeRecordIndex::GetIndexPosition(int32_t sessionID, TKDBPageItemID recordID, const uint8_t* recordBuffer,
+                                            TKDBKeyPath& position) {
+  CheckRoot(KDBErrIndexPositionWithoutRoot);
+  uint8_t reference[KDBRecordReferenceSize];
+  KDBRecordIDToReference(recordID, reference);
+  return FTree.FindEntry(sessionID, ShortKey(recordBuffer), reference, position);
+}
+
+int64_t TKDBBTreeRecordIndex::GetRecNoByRecordID(int32_t sessionID, TKDBPageItemID recordID,
+                                                 const uint8_t* recordBuffer) {
+  TKDBKeyPath position;
+  if (!GetIndexPosition(sessionID, recordID, recordBuffer, position)) return -1;
+  int64_t recNo = position.Last().EntryNo + 1;
+  for (int32_t pageNo = TKDBBTreePage::GetIndexPage(*LPageManager, FKeyRef, sessionID, position.Last().PageNo).LeftPageNo();
+       pageNo != -1;) {
+    TKDBBTreePage page = TKDBBTreePage::GetIndexPage(*LPageManager, FKeyRef, sessionID, pageNo);
+    recNo += page.EntryCount();
+    pageNo = page.LeftPageNo();
+  }
+  return recNo;
+}
+
+TKDBPageItemID TKDBBTreeRecordIndex::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo) {
+  TKDBKeyPath position;
+  if (!FTree.GetFirstPosition(sessionID, position)) throw EKDBException(KDBErrRecNoFromEmptyIndex);
+  int64_t before = 0;
+  for (int32_t pageNo = position.Last().PageNo; pageNo != -1 && recNo >= 1;) {
+    TKDBBTreePage page = TKDBBTreePage::GetIndexPage(*LPageManager, FKeyRef, sessionID, pageNo);
+    if (recNo <= before + page.EntryCount())
+      return KDBReferenceToRecordID(page.GetPReference(static_cast<int32_t>(recNo - before - 1)));
+    before += page.EntryCount();
+    pageNo = page.RightPageNo();
+  }
+  throw EKDBException(KDBErrIndexRecNoTooLarge);
+}
+
+int32_t TKDBBTreeRecordIndex::GetMaxEntriesPerPage() const {
+  return LPageManager->GetPageDataSize() / (FKeyRef.FShortKeySize + 4);
+}
