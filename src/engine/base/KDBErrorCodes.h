@@ -528,7 +528,12 @@ struct TKDBErrorCode {
   X(KDBErrIndexEntryToUpdateNotFound, 20250, "Index error: cannot delete entry. Entry not found") \
   X(KDBErrRecordPageIndexCount, 20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d") \
   /* Tables: record pages, BLOB pages, the record and field managers */ \
+  X(KDBErrReadBitOutOfRange, 10394, "Invalid bit no = %d, number of bits = %d") \
+  X(KDBErrWriteBitOutOfRange, 10395, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrBlobBlockSizeZero, 10421, "BLOB block size should be > 0 for field %s") \
+  X(KDBErrBitPositionOutOfRange, 10428, "Invalid bit no = %d, number of bits = %d") \
+  X(KDBErrBitNoOutOfRange, 10429, "Invalid bit no = %d, number of bits = %d") \
+  X(KDBErrInvalidStoredBitmap, 10711, "Invalid stored bitmap: %d bits, %d of them set") \
   X(KDBErrInvalidRecordsOnPage, 20140, "Invalid number of records on page") \
   X(KDBErrRecordPageFull, 20141, "Cannot add record to page. Page is full") \
   X(KDBErrNoFirstRecordOnPage, 20143, "Record not found. PageNo=%d, PageRecordCount=%d") \
