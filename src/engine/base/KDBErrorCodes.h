@@ -531,6 +531,7 @@ struct TKDBErrorCode {
   X(KDBErrReadBitOutOfRange, 10394, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrWriteBitOutOfRange, 10395, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrBlobBlockSizeZero, 10421, "BLOB block size should be > 0 for field %s") \
+  X(KDBErrBitmapWithoutTable, 10425, "Nil pointer occured") \
   X(KDBErrBitPositionOutOfRange, 10428, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrBitNoOutOfRange, 10429, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrInvalidStoredBitmap, 10711, "Invalid stored bitmap: %d bits, %d of them set") \

@@ -9,10 +9,11 @@
 #include "engine/btree/KDBBTreeRecordPageIndex.h"
 #include "engine/disk/KDBPageGuard.h"
 #include "engine/metadata/KDBFieldDef.h"
+#include "engine/tables/KDBRecordBitmap.h"
 #include "engine/tables/KDBRecordManager.h"
 #include "engine/tables/KDBSmallRecordPage.h"
 
-class TKDBDiskRecordManager : public TKDBBaseRecordManager {
+class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalOrder {
  public:
   TKDBDiskRecordManager(TKDBPageManager& pageManager, const TKDBFieldDefs& fieldDefs, int32_t tableID);
 
@@ -45,8 +46,9 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager {
   // Physical record numbers for record bitmaps: PageNo * R + slot, below the limit
   // (last record page + 1) * R (R without record pages).
   int64_t PhysicalRecNoLimit(int32_t sessionID);
-  int64_t RecordIDToPhysicalRecNo(TKDBPageItemID recordID) const;
-  TKDBPageItemID PhysicalRecNoToRecordID(int64_t recNo) const;
+  int64_t RecordIDToPhysicalRecNo(TKDBPageItemID recordID) const override;
+  TKDBPageItemID PhysicalRecNoToRecordID(int64_t recNo) const override;
+  int32_t CurrentTableState() const override { return FTableState; }
 
   int32_t MaxRecordsOnPage() const { return FMaxRecordsOnPage; }
 
