@@ -506,6 +506,7 @@ struct TKDBErrorCode {
   X(KDBErrCannotIndexBlob, 20295, "Cannot index BLOB field '%s'. Direct indexing of BLOB fields is not supported yet, please use CAST(blob_field, string) function to convert BLOB field to a string expression before indexing.") \
   /* Record indexes, record and BLOB page indexes */ \
   X(KDBErrIndexEntryToDeleteNotFound, 20027, "Index error: cannot delete entry. Entry not found") \
+  X(KDBErrCurrentModeInIndex, 20053, "Invalid 'get record' mode for index: grmCurrent") \
   X(KDBErrRecNoFromEmptyIndex, 20074, "Cannot retrieve record from empty index") \
   X(KDBErrIndexRecNoTooLarge, 20075, "Cannot set RecNo greater than RecordCount") \
   X(KDBErrNextRecordPageNotListed, 20104, "Invalid page number") \
@@ -522,11 +523,13 @@ struct TKDBErrorCode {
   X(KDBErrWalkPageIndex, 20118, "Index error: invalid page number") \
   X(KDBErrDropIndexWithoutRoot, 20119, "Invalid page number") \
   X(KDBErrEmptyIndexWithoutRoot, 20120, "Invalid page number") \
+  X(KDBErrNavigateIndexWithoutRoot, 20123, "Invalid page number") \
   X(KDBErrIndexPositionWithoutRoot, 20124, "Invalid page number") \
   X(KDBErrCanInsertWithoutRoot, 20126, "Invalid page number") \
   X(KDBErrInsertIntoIndexWithoutRoot, 20127, "Invalid page number") \
   X(KDBErrIndexEntryToUpdateNotFound, 20250, "Index error: cannot delete entry. Entry not found") \
   X(KDBErrRecordPageIndexCount, 20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d") \
+  X(KDBErrClosestRowWithoutRoot, 20293, "Invalid page number") \
   /* Tables: record pages, BLOB pages, the record and field managers */ \
   X(KDBErrReadBitOutOfRange, 10394, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrWriteBitOutOfRange, 10395, "Invalid bit no = %d, number of bits = %d") \

@@ -11,6 +11,7 @@ void TKDBBTreeRecordIndex::OpenIndex(const TKDBIndexDef& indexDef) {
   FFullKey1 = FKeyRef.AllocFullKeyBuffer();
   FFullKey2 = FKeyRef.AllocFullKeyBuffer();
   FUnique = indexDef.FUnique || indexDef.FPrimary;
+  FIndexID = indexDef.FObjectID;
   FTree.SetRootPageNo(indexDef.FRootPageNo);
 }
 
@@ -120,4 +121,66 @@ TKDBPageItemID TKDBBTreeRecordIndex::GetRecordIDByRecNo(int32_t sessionID, int64
 
 int32_t TKDBBTreeRecordIndex::GetMaxEntriesPerPage() const {
   return LPageManager->GetPageDataSize() / (FKeyRef.FShortKeySize + 4);
+}
+
+void TKDBBTreeRecordIndex::PastTheEnd(TKDBNavigationInfo& navigationInfo, bool forward) {
+  navigationInfo.GetRecordResult = forward ? grrEOF : grrBOF;
+  navigationInfo.LastPosition = forward;
+  navigationInfo.FirstPosition = !forward;
+}
+
+void TKDBBTreeRecordIndex::TakeRow(int32_t sessionID, const TKDBKeyPath& position, TKDBNavigationInfo& navigationInfo,
+                                   int32_t tableState, TKDBIndexPositionCache& cache) {
+  uint8_t reference[KDBRecordReferenceSize];
+  FTree.ReadEntry(sessionID, position, nullptr, reference);
+  const TKDBPageItemID recordID = KDBReferenceToRecordID(reference);
+  if (!LTable->ReadRecordForKey(sessionID, recordID, navigationInfo.RecordBuffer)) {
+    navigationInfo.GetRecordResult = grrError;
+    return;
+  }
+  navigationInfo.RecordID = recordID;
+  navigationInfo.FirstPosition = false;
+  navigationInfo.LastPosition = false;
+  navigationInfo.GetRecordResult = grrOK;
+  cache = {FIndexID, tableState, recordID, position};
+}
+
+void TKDBBTreeRecordIndex::GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo, int32_t tableState,
+                                           TKDBIndexPositionCache& cache) {
+  TKDBNavigationInfo& nav = navigationInfo;
+  if (nav.GetRecordMode == grmCurrent) throw EKDBException(KDBErrCurrentModeInIndex);
+  CheckRoot(KDBErrNavigateIndexWithoutRoot);
+  const bool forward = nav.GetRecordMode == grmNext;
+  TKDBKeyPath position;
+  bool found = false;
+  if (nav.FirstPosition) {
+    found = FTree.GetFirstPosition(sessionID, position);
+  } else if (nav.LastPosition) {
+    found = FTree.GetLastPosition(sessionID, position);
+  } else {
+    const bool cached = cache.IndexID == FIndexID && cache.RecordID == nav.RecordID && cache.TableState == tableState;
+    if (cached) position = cache.Position;
+    else if (!GetIndexPosition(sessionID, nav.RecordID, nav.RecordBuffer, position)) {
+      nav.GetRecordResult = grrError;
+      return;
+    }
+    found = forward ? FTree.Next(sessionID, position, KDBErrNavigateIndexWithoutRoot)
+                    : FTree.Prior(sessionID, position, KDBErrNavigateIndexWithoutRoot);
+  }
+  if (!found) {
+    return PastTheEnd(nav, forward);
+  }
+  TakeRow(sessionID, position, nav, tableState, cache);
+}
+
+void TKDBBTreeRecordIndex::GetClosestRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo,
+                                                  int32_t tableState, TKDBIndexPositionCache& cache) {
+  TKDBNavigationInfo& nav = navigationInfo;
+  CheckRoot(KDBErrClosestRowWithoutRoot);
+  const bool forward = nav.GetRecordMode == grmNext;
+  TKDBKeyPath position;
+  if (!FTree.FindByCondition(sessionID, forward, forward ? scGreater : scLower, ShortKey(nav.RecordBuffer), position)) {
+    return PastTheEnd(nav, forward);
+  }
+  TakeRow(sessionID, position, nav, tableState, cache);
 }

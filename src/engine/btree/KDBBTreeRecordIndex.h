@@ -10,8 +10,17 @@
 #include <vector>
 
 #include "engine/btree/KDBBTree.h"
+#include "engine/btree/KDBNavigationInfo.h"
 #include "engine/btree/KDBRecordKeyRef.h"
 #include "engine/metadata/KDBIndexDef.h"
+
+// Where a cursor last stood in an index: reused only for the same index, row and table state.
+struct TKDBIndexPositionCache {
+  int32_t IndexID = -1;
+  int32_t TableState = -1;
+  TKDBPageItemID RecordID;
+  TKDBKeyPath Position;
+};
 
 class TKDBBTreeRecordIndex {
  public:
@@ -48,6 +57,17 @@ class TKDBBTreeRecordIndex {
   TKDBPageItemID GetRecordIDByRecNo(int32_t sessionID, int64_t recNo);
   int32_t GetMaxEntriesPerPage() const;
 
+  // A move in the index's order from the navigation record (its row image and record ID, or its
+  // first / last position); the row found is read into the navigation's image. 20053 for
+  // grmCurrent, 20123 without an index.
+  void GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo, int32_t tableState,
+                       TKDBIndexPositionCache& cache);
+  // The move when the navigation's row has gone: to the first row whose key is above the row's
+  // key as last read (grmNext), or the last one below it; rows with an equal key are skipped.
+  // 20293 without an index.
+  void GetClosestRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo, int32_t tableState,
+                              TKDBIndexPositionCache& cache);
+
   TKDBRecordKeyRef& KeyRef() { return FKeyRef; }
   TKDBBTree& Tree() { return FTree; }
 
@@ -56,12 +76,18 @@ class TKDBBTreeRecordIndex {
   // The short key of the row in the scratch buffer.
   const uint8_t* ShortKey(const uint8_t* recordBuffer);
   bool KeysDiffer(const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer);
+  // A move that ran off the last (forward) or first entry.
+  static void PastTheEnd(TKDBNavigationInfo& navigationInfo, bool forward);
+  // Reads the row of the entry at the position into the navigation and the cache.
+  void TakeRow(int32_t sessionID, const TKDBKeyPath& position, TKDBNavigationInfo& navigationInfo,
+               int32_t tableState, TKDBIndexPositionCache& cache);
 
   TKDBPageManager* LPageManager;
   TKDBKeyRecordSource* LTable;
   TKDBRecordKeyRef FKeyRef;
   TKDBBTree FTree;
   bool FUnique = false;
+  int32_t FIndexID = -1;
   std::vector<uint8_t> FKey;  // scratch: one short key
   std::vector<uint8_t> FFullKey1;
   std::vector<uint8_t> FFullKey2;

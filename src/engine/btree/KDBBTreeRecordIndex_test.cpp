@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -135,6 +137,65 @@ TEST_F(KDBRecordIndexTest, EmptyAndDroppedIndexes) {
       {[&] { FText.GetRecNoByRecordID(Session, {3, 0}, Row(1, "a").data()); }, 20124},
   };
   for (const auto& r : refused) EXPECT_EQ(KDBRaisedBy(r.Call).Code, r.Code);
+}
+
+TEST_F(KDBRecordIndexTest, MovesInKeyOrderAndPastARowThatHasGone) {
+  for (int32_t n = 0; n < 60; ++n) Insert({n / 7 + 3, static_cast<uint16_t>(n % 7)}, (n * 37) % 60, "t");
+  // Forward and backward through the unique index give N in order.
+  std::vector<uint8_t> row = FTable.NewRow();
+  TKDBNavigationInfo nav;
+  TKDBIndexPositionCache cache;
+  nav.RecordBuffer = row.data();
+  const auto walk = [&](TKDBGetRecordMode mode) {
+    std::vector<int32_t> seen;
+    nav.GetRecordMode = mode;
+    nav.FirstPosition = mode == grmNext;
+    nav.LastPosition = mode == grmPrior;
+    for (FUnique.GetRecordBuffer(Session, nav, 1, cache); nav.GetRecordResult == grrOK;
+         FUnique.GetRecordBuffer(Session, nav, 1, cache)) {
+      int32_t n = 0;
+      std::memcpy(&n, row.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
+      seen.push_back(n);
+    }
+    return seen;
+  };
+  std::vector<int32_t> ascending(60);
+  for (int32_t n = 0; n < 60; ++n) ascending[size_t(n)] = n;
+  EXPECT_EQ(walk(grmNext), ascending);
+  EXPECT_EQ(nav.GetRecordResult, grrEOF);
+  EXPECT_TRUE(nav.LastPosition);
+  EXPECT_EQ(walk(grmPrior), std::vector<int32_t>(ascending.rbegin(), ascending.rend()));
+  EXPECT_EQ(nav.GetRecordResult, grrBOF);
+
+  // The row with N = 30 goes; a navigation still holding it finds nothing there, and its
+  // closest neighbours by key are 31 and 29.
+  const auto gone = std::find_if(FTable.Rows.begin(), FTable.Rows.end(), [&](const auto& r) {
+    int32_t n = 0;
+    std::memcpy(&n, r.second.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
+    return n == 30;
+  });
+  const TKDBPageItemID goneID{gone->first.first, gone->first.second};
+  row = gone->second;
+  FUnique.DeleteRecord(Session, row.data(), goneID);
+  FText.DeleteRecord(Session, row.data(), goneID);
+  FTable.Rows.erase(gone);
+  for (const auto& [mode, expected] : {std::pair{grmNext, 31}, std::pair{grmPrior, 29}}) {
+    row = Row(30, "t");
+    nav = {};
+    nav.RecordBuffer = row.data();
+    nav.RecordID = goneID;
+    nav.GetRecordMode = mode;
+    cache = {};
+    FUnique.GetRecordBuffer(Session, nav, 2, cache);
+    EXPECT_EQ(nav.GetRecordResult, grrError);
+    FUnique.GetClosestRecordBuffer(Session, nav, 2, cache);
+    ASSERT_EQ(nav.GetRecordResult, grrOK);
+    int32_t n = 0;
+    std::memcpy(&n, row.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
+    EXPECT_EQ(n, expected);
+  }
+  nav.GetRecordMode = grmCurrent;
+  EXPECT_EQ(KDBRaisedBy([&] { FUnique.GetRecordBuffer(Session, nav, 2, cache); }).Code, 20053);
 }
 
 }  // namespace
