@@ -35,6 +35,11 @@ class KDBRecordIndexTest : public ::testing::Test {
     FTable.SetText(row, 1, text);
     return row;
   }
+  int32_t NOf(const std::vector<uint8_t>& row) const {
+    int32_t n = 0;
+    std::memcpy(&n, row.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
+    return n;
+  }
   // Inserts the row under the record ID into the table and both indexes; false when the unique
   // index refuses it.
   bool Insert(TKDBPageItemID id, int32_t n, const std::string& text) {
@@ -153,9 +158,7 @@ TEST_F(KDBRecordIndexTest, MovesInKeyOrderAndPastARowThatHasGone) {
     nav.LastPosition = mode == grmPrior;
     for (FUnique.GetRecordBuffer(Session, nav, 1, cache); nav.GetRecordResult == grrOK;
          FUnique.GetRecordBuffer(Session, nav, 1, cache)) {
-      int32_t n = 0;
-      std::memcpy(&n, row.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
-      seen.push_back(n);
+      seen.push_back(NOf(row));
     }
     return seen;
   };
@@ -169,11 +172,7 @@ TEST_F(KDBRecordIndexTest, MovesInKeyOrderAndPastARowThatHasGone) {
 
   // The row with N = 30 goes; a navigation still holding it finds nothing there, and its
   // closest neighbours by key are 31 and 29.
-  const auto gone = std::find_if(FTable.Rows.begin(), FTable.Rows.end(), [&](const auto& r) {
-    int32_t n = 0;
-    std::memcpy(&n, r.second.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
-    return n == 30;
-  });
+  const auto gone = std::find_if(FTable.Rows.begin(), FTable.Rows.end(), [&](const auto& r) { return NOf(r.second) == 30; });
   const TKDBPageItemID goneID{gone->first.first, gone->first.second};
   row = gone->second;
   FUnique.DeleteRecord(Session, row.data(), goneID);
@@ -190,9 +189,7 @@ TEST_F(KDBRecordIndexTest, MovesInKeyOrderAndPastARowThatHasGone) {
     EXPECT_EQ(nav.GetRecordResult, grrError);
     FUnique.GetClosestRecordBuffer(Session, nav, 2, cache);
     ASSERT_EQ(nav.GetRecordResult, grrOK);
-    int32_t n = 0;
-    std::memcpy(&n, row.data() + FTable.FieldDefs.GetFieldDef(0)->FMemoryOffset, sizeof n);
-    EXPECT_EQ(n, expected);
+    EXPECT_EQ(NOf(row), expected);
   }
   nav.GetRecordMode = grmCurrent;
   EXPECT_EQ(KDBRaisedBy([&] { FUnique.GetRecordBuffer(Session, nav, 2, cache); }).Code, 20053);
