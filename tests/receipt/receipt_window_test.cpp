@@ -122,16 +122,21 @@ TEST_F(TWindowTest, ClosingWithoutADataFolderFailsAndKeepsTheWindowOpen) {
 }
 
 TEST_F(TWindowTest, ModalCallReturnsCancelAndBuildsANewWindowEachTime) {
-  std::vector<QWidget*> windows;
+  // Every call shows a live window after the previous call's window has freed itself, so each
+  // window is a new one. (Comparing addresses proves nothing: the allocator may reuse a block.)
+  std::vector<QPointer<QWidget>> windows;
+  std::vector<bool> shown;
   for (int call = 0; call < 2; ++call) {
-    QTimer::singleShot(200, [&windows] {
-      windows.push_back(frm_lhutnik);
+    QTimer::singleShot(200, [&] {
+      windows.emplace_back(frm_lhutnik);
+      shown.push_back(frm_lhutnik != nullptr && frm_lhutnik->isVisible());
       frm_lhutnik->close();
     });
     EXPECT_EQ(LhutnikModal(), 2);
+    ASSERT_EQ(windows.size(), size_t(call) + 1);
+    QTRY_VERIFY(windows.back().isNull());
   }
-  ASSERT_EQ(windows.size(), 2u);
-  EXPECT_NE(windows[0], windows[1]);
+  EXPECT_EQ(shown, (std::vector<bool>{true, true}));
 }
 
 TEST_F(TWindowTest, ModalCallWithoutTheCatalogReportsTheErrorAndShowsNoWindow) {
