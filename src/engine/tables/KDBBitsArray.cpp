@@ -2,29 +2,28 @@
 
 #include <bit>
 
+#include "engine/base/KDBBits.h"
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 
 bool TKDBBitsArray::GetBit(int32_t bitNo) const {
   if (bitNo < 0 || bitNo >= FBitCount) throw EKDBException(KDBErrReadBitOutOfRange, {bitNo, FBitCount});
-  return (FBits[size_t(bitNo / 8)] >> (bitNo % 8)) & 1;
+  return KDBTestBit(FBits.data(), bitNo);
 }
 
 void TKDBBitsArray::SetBit(int32_t bitNo, bool value) {
   if (bitNo < 0 || bitNo >= FBitCount) throw EKDBException(KDBErrWriteBitOutOfRange, {bitNo, FBitCount});
-  uint8_t& byte = FBits[size_t(bitNo / 8)];
-  const auto mask = static_cast<uint8_t>(1 << (bitNo % 8));
-  if (((byte & mask) != 0) == value) return;
-  byte = value ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+  if (KDBTestBit(FBits.data(), bitNo) == value) return;
+  KDBPutBit(FBits.data(), bitNo, value);
   FNonZeroBitCount += value ? 1 : -1;
 }
 
 int32_t TKDBBitsArray::CountSetBits(int32_t fromBit, int32_t toBit) const {
   int32_t count = 0;
-  for (int32_t bit = fromBit; bit < toBit && bit % 8 != 0; ++bit) count += (FBits[size_t(bit / 8)] >> (bit % 8)) & 1;
+  for (int32_t bit = fromBit; bit < toBit && bit % 8 != 0; ++bit) count += KDBTestBit(FBits.data(), bit);
   int32_t bit = fromBit % 8 == 0 ? fromBit : (fromBit / 8 + 1) * 8;
   for (; bit + 8 <= toBit; bit += 8) count += std::popcount(FBits[size_t(bit / 8)]);
-  for (; bit < toBit; ++bit) count += (FBits[size_t(bit / 8)] >> (bit % 8)) & 1;
+  for (; bit < toBit; ++bit) count += KDBTestBit(FBits.data(), bit);
   return count;
 }
 
@@ -59,7 +58,7 @@ int32_t TKDBBitsArray::GetBitNoByBitPosition(int32_t bitPosition) const {
   size_t byte = 0;
   for (; seen + std::popcount(FBits[byte]) <= bitPosition; ++byte) seen += std::popcount(FBits[byte]);
   for (int32_t bit = 0;; ++bit) {
-    if ((FBits[byte] >> bit) & 1 && seen++ == bitPosition) return static_cast<int32_t>(byte) * 8 + bit;
+    if (KDBTestBit(&FBits[byte], bit) && seen++ == bitPosition) return static_cast<int32_t>(byte) * 8 + bit;
   }
 }
 
@@ -67,7 +66,7 @@ bool TKDBBitsArray::Find(bool restart, bool goForward, int32_t& foundBitNo, int3
   const int32_t step = goForward ? 1 : -1;
   int32_t bit = restart ? (goForward ? 0 : FBitCount - 1) : curBitNo + step;
   for (; bit >= 0 && bit < FBitCount; bit += step) {
-    if ((FBits[size_t(bit / 8)] >> (bit % 8)) & 1) {
+    if (KDBTestBit(FBits.data(), bit)) {
       foundBitNo = bit;
       return true;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// An array of bits with the count of set bits kept up to date: bit i is bit i mod 8 of byte
-// i div 8, least significant first. Record bitmaps keep one bit per row position in it.
+// An array of bits (packed as KDBBits.h says) with the count of set bits kept up to date.
+// Record bitmaps keep one bit per row position in it.
 //
 // Stored form: the bit count (int32), the set-bit count (int32), then ceil(count / 8) bytes.
 

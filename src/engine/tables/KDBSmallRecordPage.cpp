@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/base/KDBBits.h"
 #include "engine/base/KDBException.h"
 
 int32_t KDBMaxRecordsOnPage(int32_t pageDataSize, int32_t recordBufferSize) {
@@ -23,13 +24,9 @@ TKDBSmallRecordPage::TKDBSmallRecordPage(TKDBPage* page, int32_t maxRecordsOnPag
     throw EKDBException(KDBErrInvalidRecordsOnPage);
 }
 
-bool TKDBSmallRecordPage::IsUsed(int32_t slot) const { return (PageData()[slot / 8] >> (slot % 8)) & 1; }
+bool TKDBSmallRecordPage::IsUsed(int32_t slot) const { return KDBTestBit(PageData(), slot); }
 
-void TKDBSmallRecordPage::SetUsed(int32_t slot, bool used) const {
-  uint8_t& bits = PageData()[slot / 8];
-  const auto mask = static_cast<uint8_t>(1 << (slot % 8));
-  bits = used ? static_cast<uint8_t>(bits | mask) : static_cast<uint8_t>(bits & ~mask);
-}
+void TKDBSmallRecordPage::SetUsed(int32_t slot, bool used) const { KDBPutBit(PageData(), slot, used); }
 
 int32_t TKDBSmallRecordPage::UsedSlot(TKDBPageItemID recordID) const {
   const int32_t slot = recordID.PageItemNo;

@@ -2,8 +2,7 @@
 // One record page of a table: fixed-size slots for the disk images of rows.
 //
 // Data area, with R = MaxRecordsOnPage and S = RecordBufferSize:
-//   0          B = ceil(R / 8)  slot bitmap: bit i (bit i mod 8 of byte i div 8, least
-//                               significant first) is 1 when slot i holds a row
+//   0          B = ceil(R / 8)  slot bitmap (KDBBits.h): bit i is 1 when slot i holds a row
 //   B + i * S  S                slot i: the disk image of the row
 // A row's record ID is (page number, slot). Freeing a slot clears its bit only; the slot's
 // bytes stay until a later row takes the slot.
