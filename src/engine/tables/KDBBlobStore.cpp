@@ -170,15 +170,14 @@ bool TKDBBlobStore::ReadBlob(int32_t sessionID, TKDBPageItemID locator, TKDBDisk
     return true;
   }
   if (locator.PageItemNo != AmbiguousItemNo) return ReadSmallBlob(sessionID, locator, cache);
-  const bool large = LooksLikeLargeBlob(sessionID, locator.PageNo);
-  try {
-    if (large) ReadLargeBlob(sessionID, locator.PageNo, cache);
-    else if (!ReadSmallBlob(sessionID, locator, cache)) throw EKDBException(KDBErrBlobItemNotFound);
-  } catch (const EKDBException&) {
-    if (large) return ReadSmallBlob(sessionID, locator, cache);
-    ReadLargeBlob(sessionID, locator.PageNo, cache);
-  }
-  return true;
+  bool found = true;
+  const auto readLarge = [&] { ReadLargeBlob(sessionID, locator.PageNo, cache); };
+  if (LooksLikeLargeBlob(sessionID, locator.PageNo))
+    EitherForm(readLarge, [&] { found = ReadSmallBlob(sessionID, locator, cache); });
+  else
+    EitherForm([&] { if (!ReadSmallBlob(sessionID, locator, cache)) throw EKDBException(KDBErrBlobItemNotFound); },
+               readLarge);
+  return found;
 }
 
 bool TKDBBlobStore::ReadSmallBlob(int32_t sessionID, TKDBPageItemID locator, TKDBDiskBLOBCache& cache) {
@@ -208,14 +207,10 @@ void TKDBBlobStore::DeleteBlob(int32_t sessionID, TKDBPageItemID locator) {
   if (NamesNoValue(locator)) return;
   if (locator.PageItemNo == KDBLargeBlobItemNo) return DeleteLargeBlob(sessionID, locator.PageNo);
   if (locator.PageItemNo != AmbiguousItemNo) return DeleteSmallBlob(sessionID, locator);
-  const bool large = LooksLikeLargeBlob(sessionID, locator.PageNo);
-  try {
-    if (large) DeleteLargeBlob(sessionID, locator.PageNo);
-    else DeleteSmallBlob(sessionID, locator);
-  } catch (const EKDBException&) {
-    if (large) DeleteSmallBlob(sessionID, locator);
-    else DeleteLargeBlob(sessionID, locator.PageNo);
-  }
+  const auto deleteLarge = [&] { DeleteLargeBlob(sessionID, locator.PageNo); };
+  const auto deleteSmall = [&] { DeleteSmallBlob(sessionID, locator); };
+  if (LooksLikeLargeBlob(sessionID, locator.PageNo)) EitherForm(deleteLarge, deleteSmall);
+  else EitherForm(deleteSmall, deleteLarge);
 }
 
 void TKDBBlobStore::DeleteSmallBlob(int32_t sessionID, TKDBPageItemID locator) {

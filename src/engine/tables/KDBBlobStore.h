@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/KDBException.h"
 #include "engine/btree/KDBBTreeBlobPageIndex.h"
 #include "engine/disk/KDBPageGuard.h"
 #include "engine/disk/KDBPageItemID.h"
@@ -50,8 +51,17 @@ class TKDBBlobStore {
   void DeleteLargeBlob(int32_t sessionID, int32_t firstPageNo);
   // The header, descriptor and page list of the large value that starts on the page.
   TLargeBlob LoadLargeBlob(int32_t sessionID, int32_t firstPageNo);
-  // Item number 255 was once written for large values too: the first page decides.
+  // Item number 255 was once written for large values too: the first page decides which form
+  // is tried first, and the other is tried when that one fails.
   bool LooksLikeLargeBlob(int32_t sessionID, int32_t pageNo);
+  template <typename TFirst, typename TSecond>
+  static void EitherForm(TFirst&& first, TSecond&& second) {
+    try {
+      first();
+    } catch (const EKDBException&) {
+      second();
+    }
+  }
   int32_t AddBlobPage(int32_t sessionID);
   TKDBPageGuard BlobPage(int32_t sessionID, int32_t pageNo);
   // Writes the bytes from the offset of the page on, over new pages linked through NextPageNo.

@@ -64,15 +64,18 @@ void TKDBDiskBlobManager::ReleaseCache(uint8_t* recordBuffer, const TKDBFieldDef
   SetHandle(recordBuffer, field, 0);
 }
 
-void TKDBDiskBlobManager::SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value) {
-  const TKDBFieldDef& field = BlobField(fieldNo);
+void TKDBDiskBlobManager::AttachCache(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBDiskBLOBCache value) {
   ReleaseCache(recordBuffer, field);
-  value.Modified = true;
-  const bool empty = value.UncompressedSize == 0;
   const uint32_t handle = FNextHandle++;
   if (FNextHandle == 0) FNextHandle = 1;
   FBlobCacheList[handle] = std::make_unique<TKDBDiskBLOBCache>(std::move(value));
   SetHandle(recordBuffer, field, handle);
+}
+
+void TKDBDiskBlobManager::SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value) {
+  value.Modified = true;
+  const bool empty = value.UncompressedSize == 0;
+  AttachCache(recordBuffer, BlobField(fieldNo), std::move(value));
   SetNullBit(empty, fieldNo, recordBuffer);
 }
 
@@ -87,8 +90,7 @@ void TKDBDiskBlobManager::ReadBlob(int32_t sessionID, uint8_t* recordBuffer, int
   if (Cache(recordBuffer, fieldNo) || !NamesStoredValue(Locator(recordBuffer, field))) return;
   TKDBDiskBLOBCache loaded;
   if (!FStore.ReadBlob(sessionID, Locator(recordBuffer, field), loaded)) throw EKDBException(KDBErrCannotReadBlob);
-  SetValue(recordBuffer, fieldNo, std::move(loaded));
-  Cache(recordBuffer, fieldNo)->Modified = false;
+  AttachCache(recordBuffer, field, std::move(loaded));  // read: not modified
   SetNullBit(false, fieldNo, recordBuffer);
 }
 

@@ -54,6 +54,8 @@ class TKDBDiskBlobManager {
   static uint32_t Handle(const uint8_t* recordBuffer, const TKDBFieldDef& field);
   static void SetHandle(uint8_t* recordBuffer, const TKDBFieldDef& field, uint32_t handle);
   void ReleaseCache(uint8_t* recordBuffer, const TKDBFieldDef& field);
+  // Gives the field a new cache holding the value, releasing the one it had.
+  void AttachCache(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBDiskBLOBCache value);
 
   TKDBBaseFieldManager* LFieldManager;
   TKDBBTreeBlobPageIndex FBlobPageIndex;

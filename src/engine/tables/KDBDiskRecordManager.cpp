@@ -157,15 +157,16 @@ bool TKDBDiskRecordManager::PriorRow(int32_t sessionID, TKDBPageItemID& recordID
   return RowOnNeighbourPage(sessionID, recordID.PageNo, false, recordID);
 }
 
-void TKDBDiskRecordManager::ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo) {
-  TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, ptTableRecord);
-  if (!page.Page() || !Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data()))
-    throw EKDBException(KDBErrRecordUnreadable);
+bool TKDBDiskRecordManager::TryReadRow(int32_t sessionID, TKDBPageItemID recordID, uint16_t pageType,
+                                       TKDBNavigationInfo& navigationInfo) {
+  TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, pageType);
+  if (!page.Page() || !Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data())) return false;
   DiskRecordBufferToMemRecordBuffer(*LFieldDefs, FTempDiskRecordBuffer.data(), navigationInfo.RecordBuffer);
   navigationInfo.RecordID = recordID;
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;
   navigationInfo.GetRecordResult = grrOK;
+  return true;
 }
 
 void TKDBDiskRecordManager::GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo) {
@@ -176,11 +177,9 @@ void TKDBDiskRecordManager::GetRecordBuffer(int32_t sessionID, TKDBNavigationInf
   if (FRecordCount == 0) {
     notFound = grrEOF;
   } else if (nav.GetRecordMode == grmCurrent) {
-    notFound = grrError;
-    if (!nav.FirstPosition && !nav.LastPosition) {
-      TKDBPageGuard page = RecordPage(sessionID, recordID.PageNo, KDBAnyPageType);
-      found = page.Page() && Controller(page).GetRecordBuffer(recordID, FTempDiskRecordBuffer.data());
-    }
+    const bool read = !nav.FirstPosition && !nav.LastPosition && TryReadRow(sessionID, recordID, KDBAnyPageType, nav);
+    if (!read) nav.GetRecordResult = grrError;
+    return;
   } else if (nav.FirstPosition) {
     found = nav.GetRecordMode == grmNext && FirstRow(sessionID, recordID);
   } else if (nav.LastPosition) {
@@ -192,7 +191,7 @@ void TKDBDiskRecordManager::GetRecordBuffer(int32_t sessionID, TKDBNavigationInf
     nav.GetRecordResult = notFound;
     return;
   }
-  ReadRow(sessionID, recordID, nav);
+  if (!TryReadRow(sessionID, recordID, ptTableRecord, nav)) throw EKDBException(KDBErrRecordUnreadable);
 }
 
 TKDBPageItemID TKDBDiskRecordManager::SetRecNo(int32_t sessionID, int64_t recNo) {

@@ -67,8 +67,8 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   bool LastRow(int32_t sessionID, TKDBPageItemID& recordID);
   bool NextRow(int32_t sessionID, TKDBPageItemID& recordID);
   bool PriorRow(int32_t sessionID, TKDBPageItemID& recordID);
-  // Reads the row into the navigation's memory image; 20145 when it cannot.
-  void ReadRow(int32_t sessionID, TKDBPageItemID recordID, TKDBNavigationInfo& navigationInfo);
+  // Reads the row into the navigation's memory image; false when its page or slot holds none.
+  bool TryReadRow(int32_t sessionID, TKDBPageItemID recordID, uint16_t pageType, TKDBNavigationInfo& navigationInfo);
   int32_t PageForNewRecord(int32_t sessionID);
 
   TKDBPageManager* LPageManager;
