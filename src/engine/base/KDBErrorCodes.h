@@ -531,19 +531,32 @@ struct TKDBErrorCode {
   X(KDBErrRecordPageIndexCount, 20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d") \
   X(KDBErrClosestRowWithoutRoot, 20293, "Invalid page number") \
   /* Tables: record pages, BLOB pages, the record and field managers */ \
+  X(KDBErrTableWithoutFields, 10131, "Error creating table - no fields were specified") \
+  X(KDBErrRenameOpenTable, 10150, "Cannot rename table '%s'. Table is open by another dataset") \
+  X(KDBErrIndexIDNotFound, 10324, "Cannot find index by ID = %d") \
   X(KDBErrReadBitOutOfRange, 10394, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrWriteBitOutOfRange, 10395, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrBlobBlockSizeZero, 10421, "BLOB block size should be > 0 for field %s") \
   X(KDBErrBitmapWithoutTable, 10425, "Nil pointer occured") \
   X(KDBErrBitPositionOutOfRange, 10428, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrBitNoOutOfRange, 10429, "Invalid bit no = %d, number of bits = %d") \
+  X(KDBErrRepairLargeTable, 10512, "Cannot repair page index for large table. Table name: \"%s\"") \
   X(KDBErrInvalidStoredBitmap, 10711, "Invalid stored bitmap: %d bits, %d of them set") \
+  X(KDBErrDeleteOpenTable, 20017, "Cannot delete table '%s'. Table is open by another dataset") \
+  X(KDBErrIndexNotFound, 20018, "Index not found") \
+  X(KDBErrCreateTableWithoutFields, 20128, "Error creating table - no fields were specified") \
+  X(KDBErrInsertWithoutRecordManager, 20135, "Nil pointer occured") \
+  X(KDBErrInsertWithoutRow, 20136, "Nil pointer occured") \
+  X(KDBErrDeleteWithoutRecordManager, 20137, "Nil pointer occured") \
+  X(KDBErrUpdateWithoutRecordManager, 20138, "Nil pointer occured") \
+  X(KDBErrUpdateWithoutRow, 20139, "Nil pointer occured") \
   X(KDBErrInvalidRecordsOnPage, 20140, "Invalid number of records on page") \
   X(KDBErrRecordPageFull, 20141, "Cannot add record to page. Page is full") \
   X(KDBErrNoFirstRecordOnPage, 20143, "Record not found. PageNo=%d, PageRecordCount=%d") \
   X(KDBErrNoLastRecordOnPage, 20144, "Record not found") \
   X(KDBErrRecordUnreadable, 20145, "Record not found") \
   X(KDBErrRecNoNotOnPage, 20146, "Record not found") \
+  X(KDBErrBlobStreamBlockSizeZero, 20149, "Stream block size = 0 is not allowed") \
   X(KDBErrBlobCacheNotReleased, 20150, "Blob cache not released") \
   X(KDBErrAutoincMaxExceeded, 20160, "Autoinc max value exceeded for field '%s'") \
   X(KDBErrCannotReadBlob, 20162, "Cannot read BLOB field value") \
@@ -551,8 +564,18 @@ struct TKDBErrorCode {
   X(KDBErrBlobItemNotFound, 20171, "Cannot find blob field") \
   X(KDBErrInvalidBlobItemNo, 20172, "Invalid blob field ID") \
   X(KDBErrRecordTooLarge, 20174, "Cannot create table. Record is too large to fit in current database page. Please increase page size of database file or decrease record size") \
+  X(KDBErrMostUpdatedWithoutTableList, 20176, "Pointer is nil") \
+  X(KDBErrTableOpenByAnotherUser, 20208, "Cannot access table '%s' in exclusive mode. Table is open by another user") \
+  X(KDBErrTableLocked, 20209, "Cannot open table '%s'. Table is locked") \
+  X(KDBErrDatabaseTablesLocked, 20210, "Database tables are locked") \
+  X(KDBErrCannotUnlockDatabaseTables, 20211, "Cannot unlock database tables") \
+  X(KDBErrTableOpenByOtherCursors, 20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors") \
+  X(KDBErrInvalidBlobFieldSize, 20248, "Invalid blob field size") \
   X(KDBErrBlobPageFull, 20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d") \
+  X(KDBErrCannotReadDirectBlob, 20291, "Cannot read BLOB field value") \
   X(KDBErrNoSequenceLastValue, 30012, "No SequenceLastValue in session for sequence '%s'. Call GetNextVal first") \
+  X(KDBErrRenameMissingField, 30343, "Field '%s' not found") \
+  X(KDBErrRenameToExistingField, 30344, "Cannot rename field '%s'. Field '%s' already exists") \
   X(KDBErrAutoincFieldNotFound, 30402, "Field #%d not found") \
   X(KDBErrAutoincCounterNotFound, 30403, "Field #%d not found") \
   /* Database and dataset components */ \

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/KDBException.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/streams/KDBFileStream.h"
 
 void TKDBStream::Lock() { FCSect.lock(); }
@@ -19,6 +20,18 @@ void TKDBStream::ReadBuffer(void* buffer, int32_t count) {
 
 void TKDBStream::WriteBuffer(const void* buffer, int32_t count) {
   if (count > 0 && Write(buffer, count) != count) throw EKDBStreamError("Stream write error");
+}
+
+int32_t TKDBStream::ReadInt32() {
+  uint8_t bytes[4];
+  ReadBuffer(bytes, sizeof bytes);
+  return KDBGetLE<int32_t>(bytes);
+}
+
+void TKDBStream::WriteInt32(int32_t value) {
+  uint8_t bytes[4];
+  KDBPutLE(bytes, value);
+  WriteBuffer(bytes, sizeof bytes);
 }
 
 int64_t TKDBStream::CopyFrom(TKDBStream& source, int64_t count) {

@@ -51,6 +51,9 @@ class TKDBStream {
 
   void ReadBuffer(void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);
+  // A little-endian int32 at the position.
+  int32_t ReadInt32();
+  void WriteInt32(int32_t value);
   // Copies count bytes from source's position to this stream's position, in chunks of
   // BlockSize bytes; count 0 copies all of source from its beginning. Answers the bytes copied.
   int64_t CopyFrom(TKDBStream& source, int64_t count);

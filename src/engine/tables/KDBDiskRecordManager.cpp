@@ -6,6 +6,7 @@
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/metadata/KDBRecordBuffer.h"
+#include "engine/streams/KDBStream.h"
 
 namespace {
 
@@ -117,6 +118,10 @@ void TKDBDiskRecordManager::Empty(int32_t sessionID) {
   FRecordCount = 0;
   FTableState = 0;
 }
+
+void TKDBDiskRecordManager::LoadMetadata(TKDBStream& stream) { FRecordPageIndex.OpenIndex(stream.ReadInt32()); }
+
+void TKDBDiskRecordManager::SaveMetadata(TKDBStream& stream) const { stream.WriteInt32(FRecordPageIndex.RootPageNo()); }
 
 void TKDBDiskRecordManager::Delete(int32_t sessionID) {
   Empty(sessionID);

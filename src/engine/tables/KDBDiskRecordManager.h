@@ -13,6 +13,8 @@
 #include "engine/tables/KDBRecordManager.h"
 #include "engine/tables/KDBSmallRecordPage.h"
 
+class TKDBStream;
+
 class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalOrder {
  public:
   TKDBDiskRecordManager(TKDBPageManager& pageManager, const TKDBFieldDefs& fieldDefs, int32_t tableID);
@@ -23,6 +25,9 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   void CreateRecordPageIndex(int32_t sessionID) { FRecordPageIndex.CreateIndex(sessionID); }
   void OpenRecordPageIndex(int32_t rootPageNo) { FRecordPageIndex.OpenIndex(rootPageNo); }
   int32_t RecordPageIndexRoot() const { return FRecordPageIndex.RootPageNo(); }
+  // The manager's part of the table metadata: the record page index's root page (int32).
+  void LoadMetadata(TKDBStream& stream);
+  void SaveMetadata(TKDBStream& stream) const;
   // The table state and the row count (its low 32 bits, sign-extended when loaded) at Offset of
   // the most-updated data; Offset moves past them. 20164 when the data is too short.
   void SaveMostUpdated(std::vector<uint8_t>& buffer, int32_t& offset) const;

@@ -12,23 +12,6 @@
 
 namespace {
 
-class TTestSession : public TKDBSequenceSession {
- public:
-  explicit TTestSession(bool multiUser = false) : FMultiUser(multiUser) {}
-  bool IsMultiUser() const override { return FMultiUser; }
-  void SetSequenceValue(int32_t objectID, int64_t value) override { Values[objectID] = value; }
-  bool GetSequenceValue(int32_t objectID, int64_t& value) const override {
-    const auto found = Values.find(objectID);
-    if (found == Values.end()) return false;
-    value = found->second;
-    return true;
-  }
-  std::map<int32_t, int64_t> Values;
-
- private:
-  bool FMultiUser;
-};
-
 // Gives the manager one autoinc INTEGER field "ID" (object ID 7) with the counter settings.
 void UseAutoincTable(TKDBBaseFieldManager& fields, int64_t increment, int64_t initial, int64_t minimum,
                      int64_t maximum, bool cycled) {
@@ -72,7 +55,7 @@ TEST(KDBFieldManager, ASuppliedValueRaisesTheCounterAndTheSessionRemembersValues
   TKDBBaseFieldManager fields;
   UseAutoincTable(fields, 1, 0, 0, 0, false);
   std::vector<uint8_t> row(static_cast<size_t>(fields.FFieldDefs.GetMemoryRecordBufferSize()));
-  TTestSession session;
+  TKDBSequenceValues session;
 
   InitMemRecordBuffer(fields.FFieldDefs, row.data());
   const int32_t supplied = 100;
@@ -85,13 +68,15 @@ TEST(KDBFieldManager, ASuppliedValueRaisesTheCounterAndTheSessionRemembersValues
   int32_t generated = 0;
   ASSERT_TRUE(GetFieldData(fields.FFieldDefs, 0, &generated, row.data()));
   EXPECT_EQ(generated, 101);
-  EXPECT_EQ(session.Values.at(7), 101);
+  int64_t remembered = 0;
+  EXPECT_TRUE(session.GetSequenceValue(7, remembered));
+  EXPECT_EQ(remembered, 101);
 
-  TTestSession other(true);
+  TKDBSequenceValues other(true);
   EXPECT_EQ(KDBRaisedBy([&] { fields.GetLastAutoinc(other, 0); }),
             (TKDBRaised{30012, "No SequenceLastValue in session for sequence 'ID'. Call GetNextVal first - Native "
                                "error: 30012"}));
-  EXPECT_EQ(fields.GetLastAutoinc(TTestSession(false), 0), 101);  // single user: the table's counter
+  EXPECT_EQ(fields.GetLastAutoinc(TKDBSequenceValues(false), 0), 101);  // single user: the table's counter
 
   fields.InitLastAutoIncValues();  // as emptying the table does
   EXPECT_EQ(fields.IncrementAutoinc(0), 1);
@@ -112,7 +97,7 @@ TEST(KDBFieldManager, DefaultsFillTheRowAndExpressionsAreEvaluatedEachTime) {
 
   std::vector<uint8_t> row(static_cast<size_t>(fields.FFieldDefs.GetMemoryRecordBufferSize()));
   InitMemRecordBuffer(fields.FFieldDefs, row.data());
-  TTestSession session;
+  TKDBSequenceValues session;
   fields.ApplyDefaultValuesToRecordBuffer(session, row.data());
   TKDBVariant read;
   GetFieldValue(read, fields.FFieldDefs, fields.FFieldDefs, 0, true, row.data());

@@ -1,0 +1,178 @@
+#pragma once
+// One table of a database file as every cursor of this process shares it: its definitions, its
+// rows, indexes and BLOBs, and the three internal files the table list names for it:
+//
+//   locks file        direct, page type 7: the table's lock bytes
+//   metadata file     transacted, page type 8, zlib level 1: the field, index and constraint
+//                     lists, then the record page index's root and the BLOB page index's root
+//                     (int32 each)
+//   most-updated file transacted, page type 9, uncompressed: the autoinc counters (int32 N, N x
+//                     int64), the table state (int32) and the row count (int32, low 32 bits)
+//
+// Every committed change of the rows advances the table state and rewrites the most-updated
+// file in the same commit: that is how other processes see that the table changed.
+//
+// Every operation runs under the database's critical section. Changes go into the session's
+// pages and are committed at the end of the operation, unless the cursor's session is in a
+// transaction or the cursor in a batch update, whose end commits them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/disk/KDBDiskDatabaseFiles.h"
+#include "engine/disk/KDBInternalDBTransactedAccessFile.h"
+#include "engine/disk/KDBMemoryPageManager.h"
+#include "engine/disk/KDBTableLocksFile.h"
+#include "engine/metadata/KDBConstraintDef.h"
+#include "engine/tables/KDBDiskBlobManager.h"
+#include "engine/tables/KDBDiskRecordManager.h"
+#include "engine/tables/KDBFieldManager.h"
+#include "engine/tables/KDBIndexManager.h"
+#include "engine/tables/KDBTableCursor.h"
+
+class TKDBDiskTableData : public TKDBKeyRecordSource {
+ public:
+  TKDBDiskTableData(TKDBDiskDatabaseFiles& database, std::string tableName);
+  TKDBDiskTableData(const TKDBDiskTableData&) = delete;
+  TKDBDiskTableData& operator=(const TKDBDiskTableData&) = delete;
+  ~TKDBDiskTableData() override;
+
+  // ---- the table ----------------------------------------------------------------------------
+  // Creates the table the cursor names (20128 without fields, 20174 when a row does not fit in
+  // a page, 20210 when the table list stays locked, the table list's errors for a name in use);
+  // a failed creation leaves nothing in the file.
+  void CreateTable(TKDBTableCursor& cursor, const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
+                   const TKDBConstraintDefs& constraintDefs);
+  // Adds the cursor to the table's users; the first one loads the table. 20242 for an exclusive
+  // cursor while other cursors of this process have the table open.
+  void OpenTable(TKDBTableCursor& cursor);
+  // The last cursor to go frees what the table loaded.
+  void CloseTable(TKDBTableCursor& cursor);
+  // Removes every row, index entry and BLOB; the counters start again.
+  void EmptyTable(TKDBTableCursor& cursor);
+  // 10150 while any cursor has the table open.
+  void RenameTable(const std::string& newTableName, TKDBTableCursor& cursor);
+  // Gives every page of the table back and removes it from the table list; 20017 while another
+  // cursor has it open, unless designMode.
+  void DeleteTable(TKDBTableCursor& cursor, bool designMode);
+  // 30343 for a field that does not exist, 30344 for a new name that does.
+  void RenameField(TKDBTableCursor& cursor, const std::string& fieldName, const std::string& newFieldName);
+
+  // ---- indexes ------------------------------------------------------------------------------
+  // Builds the index over the rows; a stored unique or primary index brings its constraint.
+  int32_t AddIndex(const TKDBIndexDef& indexDef, TKDBTableCursor& cursor);
+  void DeleteIndex(int32_t indexID, TKDBTableCursor& cursor);
+  // The name of an index in the order, a temporary one of the cursor's session when no stored
+  // index serves (isCreated).
+  std::string FindOrCreateIndex(TKDBTableCursor& cursor, const TKDBStringList& fieldNames,
+                                const TKDBStringList& ascDescList, const TKDBStringList& caseSensitivityList,
+                                bool& isCreated);
+  bool IndexExists(TKDBTableCursor& cursor, const TKDBStringList& fieldNames, const TKDBStringList& ascDescList,
+                   const TKDBStringList& caseSensitivityList);
+  // Whether a unique index refuses the cursor's RecordBuffer as a new row (toInsert) or as the
+  // new form of the row it stands on.
+  bool IsUniqueConstraintFailed(TKDBTableCursor& cursor, int32_t indexID, bool toInsert);
+
+  // ---- rows ---------------------------------------------------------------------------------
+  // The cursor's RecordBuffer becomes a row (its BLOBs stored, every index following); the
+  // cursor then stands on it. False when the row store refused it.
+  bool InsertRecord(TKDBTableCursor& cursor);
+  // The row the cursor stands on takes RecordBuffer; false when the row has gone.
+  bool UpdateRecord(TKDBTableCursor& cursor);
+  // Deletes the cursor's row; the cursor moves to the next row in its order, else the prior,
+  // else before the first.
+  bool DeleteRecord(TKDBTableCursor& cursor);
+  // A move of the cursor in its order (physical or its index), reading the row into its buffer.
+  TKDBGetRecordResult GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode);
+  // Record numbers (1-based) in the cursor's order.
+  void SetRecNo(TKDBTableCursor& cursor, int64_t recNo);
+  int64_t GetRecNo(TKDBTableCursor& cursor);
+  int64_t GetRecordCount(TKDBTableCursor& cursor);
+
+  // Physical record numbers for record bitmaps.
+  int64_t PhysicalRecNoLimit(int32_t sessionID) { return FRecordManager->PhysicalRecNoLimit(sessionID); }
+  int64_t RecordIDToPhysicalRecNo(TKDBPageItemID recordID) const {
+    return FRecordManager->RecordIDToPhysicalRecNo(recordID);
+  }
+  TKDBPageItemID PhysicalRecNoToRecordID(int64_t recNo) const { return FRecordManager->PhysicalRecNoToRecordID(recNo); }
+
+  // Commits / drops the session's changed pages unless its transaction does that itself.
+  void ApplyChanges(int32_t sessionID, bool inTransaction);
+  void CancelChanges(int32_t sessionID, bool inTransaction);
+  // After the session's transaction was rolled back: the table as the file holds it again.
+  void Rollback(int32_t sessionID);
+
+  // ---- what the table is made of --------------------------------------------------------------
+  const std::string& TableName() const { return FTableName; }
+  int32_t TableID() const { return FTableID; }
+  bool Active() const { return FRecordManager != nullptr; }
+  const TKDBFieldDefs& FieldDefs() const { return FFieldManager->FFieldDefs; }
+  const TKDBIndexDefs& IndexDefs() const { return FIndexManager->IndexDefs(); }
+  const TKDBConstraintDefs& ConstraintDefs() const { return FConstraintDefs; }
+  int32_t RecordBufferSize() const;
+  TKDBBaseFieldManager& FieldManager() const { return *FFieldManager; }
+  TKDBIndexManager& IndexManager() const { return *FIndexManager; }
+  TKDBDiskRecordManager& RecordManager() const { return *FRecordManager; }
+  TKDBDiskBlobManager& BlobManager() const { return *FBlobManager; }
+  TKDBMemoryPageManager& TemporaryPageManager() const { return *FTemporaryPageManager; }
+  const std::vector<TKDBTableCursor*>& Cursors() const { return FCursorList; }
+  // The table's internal files' start pages (locks, most-updated, metadata) while it is open.
+  void InternalFilePages(int32_t& locksPageNo, int32_t& mostUpdatedPageNo, int32_t& metadataPageNo) const;
+
+  // What the table's indexes read of it.
+  const TKDBFieldDefs* KeyFieldDefs() const override;
+  bool ReadRecordForKey(int32_t sessionID, const TKDBPageItemID& recordID, uint8_t* recordBuffer) override;
+
+ private:
+  std::recursive_mutex& CSect() const { return LDatabase->PageManager().CriticalSection(); }
+  TKDBDiskPageManager& PageManager() const { return LDatabase->PageManager(); }
+  int32_t NewObjectID() const { return PageManager().GetNextObjectID(); }
+
+  // The managers of a table with these definitions (new object IDs already given).
+  void CreateManagers(const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
+                      const TKDBConstraintDefs& constraintDefs);
+  void CreateManagersForLoading();
+  void FreeManagers();
+  void CreateTableFiles();
+  void OpenTableFiles(int32_t metadataPageNo, int32_t mostUpdatedPageNo, int32_t locksPageNo);
+  void CloseTableFiles();
+  void DeleteTableFiles();
+  void LoadMetadataFile(int32_t sessionID);
+  void SaveMetadataFile(int32_t sessionID);
+  void LoadMostUpdated(int32_t sessionID);
+  void SaveMostUpdatedFile(int32_t sessionID);
+  void LoadTable(TKDBTableCursor& cursor);
+  // Opens the table just for the step, with the cursor exclusive, and closes it again.
+  template <typename TStep>
+  void WithTableOpenExclusively(TKDBTableCursor& cursor, TStep step);
+  void RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes);
+  void CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
+                         const TKDBErrorCode& noRow) const;
+  // Shows or hides the cursor's changed row in its record bitmap.
+  void UpdateRecordBitmap(TKDBTableCursor& cursor);
+  // The row the cursor will rest on after its row is deleted.
+  void FindNeighbourAfterDelete(TKDBTableCursor& cursor, TKDBPageItemID& neighbour, bool& found);
+  void CommitRowChange(TKDBTableCursor& cursor);
+  template <typename TChange>
+  bool RunRowChange(TKDBTableCursor& cursor, TChange change);
+
+  TKDBDiskDatabaseFiles* LDatabase;
+  std::string FTableName;
+  int32_t FTableID = -1;
+  bool FDisableTempFiles = false;
+  bool FExclusive = false;
+  bool FIsChangingTableList = false;
+  int32_t FLastUsedTableState = -1;
+  std::unique_ptr<TKDBTableLocksFile> FTableLocksFile;
+  std::unique_ptr<TKDBInternalDBTransactedAccessFile> FTableMetadataFile;
+  std::unique_ptr<TKDBInternalDBTransactedAccessFile> FTableMostUpdatedFile;
+  std::unique_ptr<TKDBMemoryPageManager> FTemporaryPageManager;
+  std::unique_ptr<TKDBBaseFieldManager> FFieldManager;
+  std::unique_ptr<TKDBDiskRecordManager> FRecordManager;
+  std::unique_ptr<TKDBDiskBlobManager> FBlobManager;
+  std::unique_ptr<TKDBIndexManager> FIndexManager;
+  TKDBConstraintDefs FConstraintDefs;
+  std::vector<TKDBTableCursor*> FCursorList;
+};

@@ -1,0 +1,238 @@
+// The rows of a disk table: changes kept in step with the indexes, the BLOBs and the cursor's
+// view, and moves in the cursor's order.
+
+#include "engine/base/KDBException.h"
+#include "engine/tables/KDBDiskTableData.h"
+
+void TKDBDiskTableData::CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
+                                          const TKDBErrorCode& noRow) const {
+  if (!FRecordManager) throw EKDBException(noRecordManager);
+  if (cursor.RecordBuffer.size() < static_cast<size_t>(FRecordManager->FRecordBufferSize))
+    throw EKDBException(noRow);
+}
+
+void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes) {
+  if (!LDatabase->MultiUser()) return;
+  LoadMostUpdated(sessionID);
+  if (synchronizeTemporaryIndexes && FIndexManager->SynchronizeTemporaryIndexes(sessionID))
+    FTemporaryPageManager->ApplyChanges(sessionID);
+}
+
+void TKDBDiskTableData::UpdateRecordBitmap(TKDBTableCursor& cursor) {
+  TKDBRecordBitmap* bitmap = cursor.RecordBitmap;
+  if (!bitmap || !bitmap->FActive) return;
+  if (cursor.IsRecordInView(cursor.RecordBuffer.data())) bitmap->ShowRecord(cursor.RecordID);
+  else bitmap->HideRecord(cursor.RecordID);
+}
+
+void TKDBDiskTableData::CommitRowChange(TKDBTableCursor& cursor) {
+  SaveMostUpdatedFile(cursor.SessionID);
+  if (!cursor.InBatchUpdate) ApplyChanges(cursor.SessionID, cursor.InTransaction);
+}
+
+// A change that fails half way leaves nothing of itself behind: the session's pages go back to
+// the last commit (unless a transaction or batch owns them, whose owner rolls back).
+template <typename TChange>
+bool TKDBDiskTableData::RunRowChange(TKDBTableCursor& cursor, TChange change) {
+  try {
+    return change();
+  } catch (...) {
+    if (!cursor.InTransaction && !cursor.InBatchUpdate) CancelChanges(cursor.SessionID, false);
+    throw;
+  }
+}
+
+bool TKDBDiskTableData::InsertRecord(TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  CheckRowOperation(cursor, KDBErrInsertWithoutRecordManager, KDBErrInsertWithoutRow);
+  return RunRowChange(cursor, [&] {
+    const int32_t session = cursor.SessionID;
+    RefreshForMultiUser(session, true);
+    uint8_t* row = cursor.RecordBuffer.data();
+    FBlobManager->WriteBlobs(session, row);
+    TKDBPageItemID recordID;
+    if (!FRecordManager->AddRecord(session, row, recordID)) return false;
+    cursor.RecordID = recordID;
+    UpdateRecordBitmap(cursor);
+    FIndexManager->InsertRecord(session, row, recordID);
+    cursor.FirstPosition = false;
+    cursor.LastPosition = false;
+    CommitRowChange(cursor);
+    return true;
+  });
+}
+
+bool TKDBDiskTableData::UpdateRecord(TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  CheckRowOperation(cursor, KDBErrUpdateWithoutRecordManager, KDBErrUpdateWithoutRow);
+  return RunRowChange(cursor, [&] {
+    const int32_t session = cursor.SessionID;
+    RefreshForMultiUser(session, true);
+    // The keys that leave the indexes are those of the row as stored, whatever the cursor
+    // remembers of it.
+    std::vector<uint8_t> stored(static_cast<size_t>(FRecordManager->FRecordBufferSize));
+    if (!ReadRecordForKey(session, cursor.RecordID, stored.data())) return false;
+    uint8_t* row = cursor.RecordBuffer.data();
+    FIndexManager->UpdateRecord(session, stored.data(), row, cursor.RecordID, true);
+    FBlobManager->WriteBlobs(session, row);
+    if (!FRecordManager->UpdateRecord(session, row, cursor.RecordID)) return false;
+    FIndexManager->UpdateRecord(session, stored.data(), row, cursor.RecordID, false);
+    UpdateRecordBitmap(cursor);
+    CommitRowChange(cursor);
+    return true;
+  });
+}
+
+void TKDBDiskTableData::FindNeighbourAfterDelete(TKDBTableCursor& cursor, TKDBPageItemID& neighbour, bool& found) {
+  std::vector<uint8_t> row(cursor.RecordBuffer);
+  TKDBIndexPositionCache cache = cursor.PositionCache;
+  for (const TKDBGetRecordMode mode : {grmNext, grmPrior}) {
+    TKDBNavigationInfo nav{mode, cursor.IndexID, cursor.RecordID, row.data(), false, false, grrOK};
+    if (cursor.IndexID == -1) FRecordManager->GetRecordBuffer(cursor.SessionID, nav);
+    else FIndexManager->GetRecordBuffer(cursor.SessionID, nav, cache);
+    if (nav.GetRecordResult == grrOK) {
+      neighbour = nav.RecordID;
+      found = true;
+      return;
+    }
+  }
+  found = false;
+}
+
+bool TKDBDiskTableData::DeleteRecord(TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  if (!FRecordManager) throw EKDBException(KDBErrDeleteWithoutRecordManager);
+  return RunRowChange(cursor, [&] {
+    const int32_t session = cursor.SessionID;
+    RefreshForMultiUser(session, true);
+    std::vector<uint8_t> stored(static_cast<size_t>(FRecordManager->FRecordBufferSize));
+    if (!ReadRecordForKey(session, cursor.RecordID, stored.data())) return false;
+    TKDBPageItemID neighbour;
+    bool hasNeighbour = false;
+    FindNeighbourAfterDelete(cursor, neighbour, hasNeighbour);
+    if (!cursor.RecordBuffer.empty()) FBlobManager->ClearBlobsInRecordBuffer(cursor.RecordBuffer.data(), true);
+    FBlobManager->DeleteBlobs(session, stored.data());
+    FIndexManager->DeleteRecord(session, cursor.RecordID);
+    const int32_t tableState = FRecordManager->FTableState;
+    if (!FRecordManager->DeleteRecord(session, cursor.RecordID)) return false;
+    CommitRowChange(cursor);
+    if (TKDBRecordBitmap* bitmap = cursor.RecordBitmap; bitmap && bitmap->FActive) {
+      bitmap->HideRecord(cursor.RecordID);
+      if (bitmap->FTableState == tableState) bitmap->FTableState = FRecordManager->FTableState;
+    }
+    cursor.FirstPosition = !hasNeighbour;
+    cursor.LastPosition = false;
+    if (hasNeighbour) {
+      cursor.RecordID = neighbour;
+      ReadRecordForKey(session, neighbour, cursor.RecordBuffer.data());
+    }
+    return true;
+  });
+}
+
+TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
+  std::lock_guard lock(CSect());
+  RefreshForMultiUser(cursor.SessionID, true);
+  TKDBNavigationInfo nav{mode,         cursor.IndexID,      cursor.RecordID, cursor.RecordBuffer.data(),
+                         cursor.FirstPosition, cursor.LastPosition, grrOK};
+  if (cursor.IndexID == -1 || mode == grmCurrent) FRecordManager->GetRecordBuffer(cursor.SessionID, nav);
+  else FIndexManager->GetRecordBuffer(cursor.SessionID, nav, cursor.PositionCache);
+  cursor.RecordID = nav.RecordID;
+  cursor.FirstPosition = nav.FirstPosition;
+  cursor.LastPosition = nav.LastPosition;
+  return nav.GetRecordResult;
+}
+
+void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
+  std::lock_guard lock(CSect());
+  RefreshForMultiUser(cursor.SessionID, true);
+  const TKDBPageItemID recordID =
+      cursor.IndexID == -1 ? FRecordManager->SetRecNo(cursor.SessionID, recNo)
+                           : FIndexManager->OpenIndex(cursor.IndexID).GetRecordIDByRecNo(cursor.SessionID, recNo);
+  cursor.RecordID = recordID;
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  ReadRecordForKey(cursor.SessionID, recordID, cursor.RecordBuffer.data());
+}
+
+int64_t TKDBDiskTableData::GetRecNo(TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  RefreshForMultiUser(cursor.SessionID, true);
+  if (cursor.IndexID == -1) return FRecordManager->GetRecNo(cursor.SessionID, cursor.RecordID);
+  return FIndexManager->OpenIndex(cursor.IndexID)
+      .GetRecNoByRecordID(cursor.SessionID, cursor.RecordID, cursor.RecordBuffer.data());
+}
+
+int64_t TKDBDiskTableData::GetRecordCount(TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  RefreshForMultiUser(cursor.SessionID, false);
+  return FRecordManager->FRecordCount;
+}
+
+// ---- indexes -----------------------------------------------------------------------------------
+
+int32_t TKDBDiskTableData::AddIndex(const TKDBIndexDef& indexDef, TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  const int32_t session = cursor.SessionID;
+  try {
+    const int32_t indexID = FIndexManager->CreateIndex(session, indexDef);
+    if (!indexDef.FTemporary && !cursor.Temporary) {
+      FConstraintDefs.AddConstraintFromIndex(FIndexManager->IndexDefByID(indexID), FTableName, FieldDefs(),
+                                             FIndexManager->IndexDefs(), [this] { return NewObjectID(); });
+      SaveMetadataFile(session);
+    }
+    ApplyChanges(session, cursor.InTransaction);
+    return indexID;
+  } catch (...) {
+    CancelChanges(session, cursor.InTransaction);
+    throw;
+  }
+}
+
+void TKDBDiskTableData::DeleteIndex(int32_t indexID, TKDBTableCursor& cursor) {
+  std::lock_guard lock(CSect());
+  const int32_t session = cursor.SessionID;
+  try {
+    const bool stored = !FIndexManager->IndexDefByID(indexID).FTemporary;
+    if (stored && !cursor.Temporary) FConstraintDefs.DeleteConstraintForIndexID(indexID);
+    FIndexManager->DropIndex(session, indexID);
+    if (stored) SaveMetadataFile(session);
+    ApplyChanges(session, cursor.InTransaction);
+  } catch (...) {
+    CancelChanges(session, cursor.InTransaction);
+    throw;
+  }
+}
+
+std::string TKDBDiskTableData::FindOrCreateIndex(TKDBTableCursor& cursor, const TKDBStringList& fieldNames,
+                                                 const TKDBStringList& ascDescList,
+                                                 const TKDBStringList& caseSensitivityList, bool& isCreated) {
+  std::lock_guard lock(CSect());
+  try {
+    const int32_t indexID = FIndexManager->FindOrCreateIndex(cursor.SessionID, fieldNames, ascDescList,
+                                                             caseSensitivityList, FieldDefs(), isCreated);
+    std::string name = FIndexManager->IndexDefByID(indexID).FName;
+    ApplyChanges(cursor.SessionID, cursor.InTransaction);
+    return name;
+  } catch (...) {
+    CancelChanges(cursor.SessionID, cursor.InTransaction);
+    throw;
+  }
+}
+
+bool TKDBDiskTableData::IndexExists(TKDBTableCursor& cursor, const TKDBStringList& fieldNames,
+                                    const TKDBStringList& ascDescList, const TKDBStringList& caseSensitivityList) {
+  std::lock_guard lock(CSect());
+  return FIndexManager->FindIndex(fieldNames, ascDescList, caseSensitivityList, cursor.SessionID, FieldDefs()) != -1;
+}
+
+bool TKDBDiskTableData::IsUniqueConstraintFailed(TKDBTableCursor& cursor, int32_t indexID, bool toInsert) {
+  std::lock_guard lock(CSect());
+  std::vector<uint8_t> stored;
+  if (!toInsert) {
+    stored.resize(static_cast<size_t>(FRecordManager->FRecordBufferSize));
+    if (!ReadRecordForKey(cursor.SessionID, cursor.RecordID, stored.data())) return false;
+  }
+  return FIndexManager->IsUniqueConstraintFailed(cursor.SessionID, indexID, cursor.RecordBuffer.data(),
+                                                 stored.data(), toInsert);
+}
