@@ -544,6 +544,7 @@ struct TKDBErrorCode {
   X(KDBErrNoLastRecordOnPage, 20144, "Record not found") \
   X(KDBErrRecordUnreadable, 20145, "Record not found") \
   X(KDBErrRecNoNotOnPage, 20146, "Record not found") \
+  X(KDBErrBlobStreamBlockSizeZero, 20149, "Stream block size = 0 is not allowed") \
   X(KDBErrBlobCacheNotReleased, 20150, "Blob cache not released") \
   X(KDBErrAutoincMaxExceeded, 20160, "Autoinc max value exceeded for field '%s'") \
   X(KDBErrCannotReadBlob, 20162, "Cannot read BLOB field value") \
@@ -551,7 +552,9 @@ struct TKDBErrorCode {
   X(KDBErrBlobItemNotFound, 20171, "Cannot find blob field") \
   X(KDBErrInvalidBlobItemNo, 20172, "Invalid blob field ID") \
   X(KDBErrRecordTooLarge, 20174, "Cannot create table. Record is too large to fit in current database page. Please increase page size of database file or decrease record size") \
+  X(KDBErrInvalidBlobFieldSize, 20248, "Invalid blob field size") \
   X(KDBErrBlobPageFull, 20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d") \
+  X(KDBErrCannotReadDirectBlob, 20291, "Cannot read BLOB field value") \
   X(KDBErrNoSequenceLastValue, 30012, "No SequenceLastValue in session for sequence '%s'. Call GetNextVal first") \
   X(KDBErrAutoincFieldNotFound, 30402, "Field #%d not found") \
   X(KDBErrAutoincCounterNotFound, 30403, "Field #%d not found") \

@@ -1,5 +1,7 @@
 #include "engine/tables/KDBDiskBlobManager.h"
 
+#include <algorithm>
+
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/base/KDBNullBitmap.h"
@@ -9,6 +11,27 @@ namespace {
 bool NamesStoredValue(TKDBPageItemID locator) { return locator.PageNo != 0 && locator.PageNo != -1; }
 
 constexpr TKDBPageItemID NoValue{-1, KDBLargeBlobItemNo};
+
+// Stream transfers move at most this many bytes at a time (Read and Write count in int32).
+int32_t ChunkSize(int64_t left) { return static_cast<int32_t>(std::min<int64_t>(left, KDBDefaultStreamBlockSize)); }
+
+void WriteAll(TKDBStream& stream, const std::vector<uint8_t>& bytes) {
+  const auto size = static_cast<int64_t>(bytes.size());
+  for (int64_t done = 0; done < size; done += ChunkSize(size - done))
+    stream.WriteBuffer(bytes.data() + done, ChunkSize(size - done));
+}
+
+// The whole content of the stream; its position stays where it was.
+std::vector<uint8_t> ReadAll(TKDBStream& stream) {
+  const int64_t position = stream.Position();
+  std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
+  const auto size = static_cast<int64_t>(bytes.size());
+  stream.SetPosition(0);
+  for (int64_t done = 0; done < size; done += ChunkSize(size - done))
+    stream.ReadBuffer(bytes.data() + done, ChunkSize(size - done));
+  stream.SetPosition(position);
+  return bytes;
+}
 
 }  // namespace
 
@@ -72,11 +95,15 @@ void TKDBDiskBlobManager::AttachCache(uint8_t* recordBuffer, const TKDBFieldDef&
   SetHandle(recordBuffer, field, handle);
 }
 
-void TKDBDiskBlobManager::SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value) {
+void TKDBDiskBlobManager::AttachChange(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value, bool isNull) {
   value.Modified = true;
-  const bool empty = value.UncompressedSize == 0;
   AttachCache(recordBuffer, BlobField(fieldNo), std::move(value));
-  SetNullBit(empty, fieldNo, recordBuffer);
+  SetNullBit(isNull, fieldNo, recordBuffer);
+}
+
+void TKDBDiskBlobManager::SetValue(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value) {
+  const bool empty = value.UncompressedSize == 0;
+  AttachChange(recordBuffer, fieldNo, std::move(value), empty);
 }
 
 void TKDBDiskBlobManager::ClearBlobInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo, bool forceClear) {
@@ -86,12 +113,70 @@ void TKDBDiskBlobManager::ClearBlobInRecordBuffer(uint8_t* recordBuffer, int32_t
 }
 
 void TKDBDiskBlobManager::ReadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo) {
+  LoadBlob(sessionID, recordBuffer, fieldNo, KDBErrCannotReadBlob);
+}
+
+void TKDBDiskBlobManager::LoadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo,
+                                   const TKDBErrorCode& failure) {
   const TKDBFieldDef& field = BlobField(fieldNo);
   if (Cache(recordBuffer, fieldNo) || !NamesStoredValue(Locator(recordBuffer, field))) return;
   TKDBDiskBLOBCache loaded;
-  if (!FStore.ReadBlob(sessionID, Locator(recordBuffer, field), loaded)) throw EKDBException(KDBErrCannotReadBlob);
+  if (!FStore.ReadBlob(sessionID, Locator(recordBuffer, field), loaded)) throw EKDBException(failure);
   AttachCache(recordBuffer, field, std::move(loaded));  // read: not modified
   SetNullBit(false, fieldNo, recordBuffer);
+}
+
+const TKDBDiskBLOBCache& TKDBDiskBlobManager::LoadedValue(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo,
+                                                          const TKDBErrorCode& failure) {
+  LoadBlob(sessionID, recordBuffer, fieldNo, failure);
+  const TKDBDiskBLOBCache* cache = Cache(recordBuffer, fieldNo);
+  if (!cache) throw EKDBException(failure);  // not NULL, yet nothing stored
+  return *cache;
+}
+
+void TKDBDiskBlobManager::CopyBlobFromRecordBufferToStream(int32_t sessionID, uint8_t* recordBuffer,
+                                                           TKDBStream& stream, TKDBBLOBDescriptor& descriptor,
+                                                           int32_t fieldNo) {
+  descriptor.NumBlocks = 0;
+  descriptor.UncompressedSize = 0;
+  if (IsNullBit(fieldNo, recordBuffer)) return;
+  const TKDBDiskBLOBCache& value = LoadedValue(sessionID, recordBuffer, fieldNo, KDBErrCannotReadBlob);
+  WriteAll(stream, value.BlobData);
+  descriptor.NumBlocks = value.NumBlocks;
+  descriptor.UncompressedSize = value.UncompressedSize;
+}
+
+void TKDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo,
+                                                           TKDBBlobFieldStream& stream) {
+  if (!stream.Modified()) return;
+  const TKDBBLOBDescriptor& descriptor = stream.Value().BLOBDescriptor();
+  TKDBDiskBLOBCache value;
+  value.NumBlocks = static_cast<int32_t>(descriptor.NumBlocks);
+  value.UncompressedSize = descriptor.UncompressedSize;
+  value.BlobData = ReadAll(stream.StoredBytes());
+  SetValue(recordBuffer, fieldNo, std::move(value));
+}
+
+void TKDBDiskBlobManager::GetDirectBlobInfoFromRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
+                                                            std::vector<uint8_t>& data,
+                                                            TKDBPartialTemporaryBLOBDescriptor& descriptor,
+                                                            int32_t fieldNo) {
+  data.clear();
+  descriptor = {};
+  if (IsNullBit(fieldNo, recordBuffer)) return;
+  const TKDBDiskBLOBCache& value = LoadedValue(sessionID, recordBuffer, fieldNo, KDBErrCannotReadDirectBlob);
+  data = value.BlobData;
+  descriptor = {value.NumBlocks, value.UncompressedSize, static_cast<int64_t>(value.BlobData.size())};
+}
+
+void TKDBDiskBlobManager::SetDirectBlobInfoFromRecordBuffer(uint8_t* recordBuffer, std::vector<uint8_t> data,
+                                                            const TKDBPartialTemporaryBLOBDescriptor& descriptor,
+                                                            int32_t fieldNo) {
+  TKDBDiskBLOBCache value;
+  value.NumBlocks = descriptor.NumBlocks;
+  value.UncompressedSize = descriptor.UncompressedSize;
+  value.BlobData = std::move(data);
+  AttachChange(recordBuffer, fieldNo, std::move(value), descriptor.CompressedSize == 0);
 }
 
 void TKDBDiskBlobManager::WriteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo) {
@@ -123,6 +208,25 @@ void TKDBDiskBlobManager::WriteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
 void TKDBDiskBlobManager::DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
   for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
     if (IsBlobBaseType(BlobField(i).FBaseFieldType)) DeleteBlob(sessionID, recordBuffer, i);
+}
+
+void TKDBDiskBlobManager::Empty(int32_t sessionID, TKDBBaseRecordManager& recordManager) {
+  if (!LFieldManager->BlobFieldsPresent()) return;
+  std::vector<uint8_t> row(static_cast<size_t>(LFieldManager->FFieldDefs.GetMemoryRecordBufferSize()));
+  TKDBNavigationInfo navigation;
+  navigation.GetRecordMode = grmNext;
+  navigation.FirstPosition = true;
+  navigation.RecordBuffer = row.data();
+  for (recordManager.GetRecordBuffer(sessionID, navigation); navigation.GetRecordResult == grrOK;
+       recordManager.GetRecordBuffer(sessionID, navigation))
+    DeleteBlobs(sessionID, row.data());
+  EmptyBlobPageIndex(sessionID);
+}
+
+void TKDBDiskBlobManager::Delete(int32_t sessionID, TKDBBaseRecordManager& recordManager) {
+  if (!LFieldManager->BlobFieldsPresent()) return;
+  Empty(sessionID, recordManager);
+  DropBlobPageIndex(sessionID);
 }
 
 void TKDBDiskBlobManager::CheckCachesReleased() const {

@@ -8,11 +8,25 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/btree/KDBBTreeBlobPageIndex.h"
+#include "engine/streams/KDBBLOBFormat.h"
 #include "engine/streams/KDBStream.h"
+#include "engine/tables/KDBBlobFieldStream.h"
 #include "engine/tables/KDBBlobStore.h"
 #include "engine/tables/KDBFieldManager.h"
+#include "engine/tables/KDBRecordManager.h"
+
+// The counts of a value handed out or taken over as its stored bytes: the bytes of its
+// compressed BLOB stream (CompressedSize of them), its blocks and its uncompressed size.
+struct TKDBPartialTemporaryBLOBDescriptor {
+  int32_t NumBlocks = 0;
+  int64_t UncompressedSize = 0;
+  int64_t CompressedSize = 0;
+
+  bool operator==(const TKDBPartialTemporaryBLOBDescriptor&) const = default;
+};
 
 class TKDBDiskBlobManager {
  public:
@@ -24,6 +38,10 @@ class TKDBDiskBlobManager {
   void CreateBlobPageIndex(int32_t sessionID) { FBlobPageIndex.CreateIndex(sessionID); }
   void DropBlobPageIndex(int32_t sessionID) { FBlobPageIndex.DropIndex(sessionID); }
   void EmptyBlobPageIndex(int32_t sessionID) { FBlobPageIndex.EmptyIndex(sessionID); }
+  // Deletes the values of every row (read in physical order from the record manager) and empties
+  // the BLOB page index; Delete then drops the index. Neither does anything without BLOB fields.
+  void Empty(int32_t sessionID, TKDBBaseRecordManager& recordManager);
+  void Delete(int32_t sessionID, TKDBBaseRecordManager& recordManager);
 
   // Loads the stored value into a cache of the field unless it has one or nothing is stored.
   void ReadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
@@ -42,15 +60,39 @@ class TKDBDiskBlobManager {
   // Frees the field's cache unless it holds a change and ForceClear is off.
   void ClearBlobInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo, bool forceClear);
 
+  // Writes the field's stored bytes to Stream at its position and answers the value's counts
+  // in Descriptor (its other members are left alone). A NULL field writes nothing and answers
+  // zero counts; a value that cannot be loaded raises 20162.
+  void CopyBlobFromRecordBufferToStream(int32_t sessionID, uint8_t* recordBuffer, TKDBStream& stream,
+                                        TKDBBLOBDescriptor& descriptor, int32_t fieldNo);
+  // When the stream was written (its Modified mark), its stored bytes and counts become the
+  // field's changed value, NULL exactly when the value is empty; otherwise nothing happens.
+  void CopyBlobFromStreamToRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo, TKDBBlobFieldStream& stream);
+  // The field's stored bytes and counts, loading the value when needed (20291 when it cannot
+  // be); a NULL field answers zero counts and no bytes. The cache stays attached until cleared.
+  void GetDirectBlobInfoFromRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, std::vector<uint8_t>& data,
+                                         TKDBPartialTemporaryBLOBDescriptor& descriptor, int32_t fieldNo);
+  // The stored bytes with their counts become the field's changed value, NULL when
+  // CompressedSize is 0.
+  void SetDirectBlobInfoFromRecordBuffer(uint8_t* recordBuffer, std::vector<uint8_t> data,
+                                         const TKDBPartialTemporaryBLOBDescriptor& descriptor, int32_t fieldNo);
+
   // 20150 while any cache is still held; the manager is about to go.
   void CheckCachesReleased() const;
   size_t CacheCount() const { return FBlobCacheList.size(); }
 
   static TKDBPageItemID Locator(const uint8_t* recordBuffer, const TKDBFieldDef& field);
   static void SetLocator(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBPageItemID locator);
+  const TKDBFieldDef& BlobField(int32_t fieldNo) const;
 
  private:
-  const TKDBFieldDef& BlobField(int32_t fieldNo) const;
+  // ReadBlob, raising Failure when the store has no value at the locator.
+  void LoadBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo, const TKDBErrorCode& failure);
+  // The field's cache, the stored value loaded into it when needed; Failure when there is none.
+  const TKDBDiskBLOBCache& LoadedValue(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo,
+                                       const TKDBErrorCode& failure);
+  // Attaches the value as a change; the null bit follows isNull.
+  void AttachChange(uint8_t* recordBuffer, int32_t fieldNo, TKDBDiskBLOBCache value, bool isNull);
   static uint32_t Handle(const uint8_t* recordBuffer, const TKDBFieldDef& field);
   static void SetHandle(uint8_t* recordBuffer, const TKDBFieldDef& field, uint32_t handle);
   void ReleaseCache(uint8_t* recordBuffer, const TKDBFieldDef& field);
