@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/metadata/KDBFieldDef.h"
 #include "engine/streams/KDBCompressedBLOBStream.h"
 #include "engine/streams/KDBTemporaryStream.h"
 
@@ -18,9 +17,10 @@ class TKDBDiskBlobManager;
 class TKDBBlobFieldStream : public TKDBStream {
  public:
   // The stream of field FieldNo of the row in RecordBuffer (nil: there is no current row); 20149
-  // when the field's block size is 0. It starts empty when inserting, when not for reading, without a row or when the field is NULL;
-  // otherwise it holds the row's value (20248 for a negative size). When the value cannot be
-  // opened, the field's cache is dropped before the error goes on.
+  // when the field's block size is 0. It starts empty when inserting, when not for reading,
+  // without a row or when the field is NULL; otherwise it holds the row's value (20248 for a
+  // negative size). When the value cannot be opened, the field's cache is dropped before the
+  // error goes on.
   static std::unique_ptr<TKDBBlobFieldStream> Open(TKDBDiskBlobManager& blobs, int32_t sessionID,
                                                    uint8_t* recordBuffer, int32_t fieldNo, bool toInsert,
                                                    bool forRead);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,10 +59,10 @@ class KDBBlobFieldStreamTest : public ::testing::Test {
   std::unique_ptr<TKDBBlobFieldStream> Open(std::vector<uint8_t>* row, bool toInsert, bool forRead) {
     return TKDBBlobFieldStream::Open(*FBlobs, Session, row ? row->data() : nullptr, Obr, toInsert, forRead);
   }
-  // Writes the value in pieces through a stream opened for writing, then takes it into the row.
+  // Writes the value in pieces through a stream opened for writing (it starts empty), then
+  // takes it into the row.
   void WriteThroughStream(std::vector<uint8_t>& row, const std::vector<uint8_t>& value) {
     std::unique_ptr<TKDBBlobFieldStream> stream = Open(&row, false, false);
-    stream->SetSize(0);  // what a writer does first: the old value goes
     for (size_t done = 0; done < value.size(); done += 100)
       stream->WriteBuffer(value.data() + done, static_cast<int32_t>(std::min<size_t>(100, value.size() - done)));
     FBlobs->CopyBlobFromStreamToRecordBuffer(row.data(), Obr, *stream);
@@ -116,6 +117,7 @@ struct TCompression {
   uint8_t Mode;
   const char* Name;
 };
+void PrintTo(const TCompression& compression, std::ostream* out) { *out << compression.Name; }
 
 class KDBBlobFieldStreamRoundTrip : public KDBBlobFieldStreamTest,
                                     public ::testing::WithParamInterface<TCompression> {};

@@ -41,17 +41,9 @@ TKDBDiskBlobManager::TKDBDiskBlobManager(TKDBPageManager& pageManager, TKDBBaseF
       FBlobPageIndex(pageManager, pageManager.GetPageDataSize()),
       FStore(pageManager, FBlobPageIndex, tableID) {}
 
-void TKDBDiskBlobManager::LoadMetadata(TKDBStream& stream) {
-  uint8_t root[4];
-  stream.ReadBuffer(root, sizeof root);
-  FBlobPageIndex.OpenIndex(KDBGetLE<int32_t>(root));
-}
+void TKDBDiskBlobManager::LoadMetadata(TKDBStream& stream) { FBlobPageIndex.OpenIndex(stream.ReadInt32()); }
 
-void TKDBDiskBlobManager::SaveMetadata(TKDBStream& stream) const {
-  uint8_t root[4];
-  KDBPutLE<int32_t>(root, FBlobPageIndex.RootPageNo());
-  stream.WriteBuffer(root, sizeof root);
-}
+void TKDBDiskBlobManager::SaveMetadata(TKDBStream& stream) const { stream.WriteInt32(FBlobPageIndex.RootPageNo()); }
 
 const TKDBFieldDef& TKDBDiskBlobManager::BlobField(int32_t fieldNo) const {
   return *LFieldManager->FFieldDefs.GetFieldDef(fieldNo);
@@ -210,11 +202,6 @@ void TKDBDiskBlobManager::DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer) 
     if (IsBlobBaseType(BlobField(i).FBaseFieldType)) DeleteBlob(sessionID, recordBuffer, i);
 }
 
-void TKDBDiskBlobManager::ClearBlobsInRecordBuffer(uint8_t* recordBuffer, bool forceClear) {
-  for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
-    if (IsBlobBaseType(BlobField(i).FBaseFieldType)) ClearBlobInRecordBuffer(recordBuffer, i, forceClear);
-}
-
 void TKDBDiskBlobManager::Empty(int32_t sessionID, TKDBBaseRecordManager& recordManager) {
   if (!LFieldManager->BlobFieldsPresent()) return;
   std::vector<uint8_t> row(static_cast<size_t>(LFieldManager->FFieldDefs.GetMemoryRecordBufferSize()));
@@ -232,6 +219,11 @@ void TKDBDiskBlobManager::Delete(int32_t sessionID, TKDBBaseRecordManager& recor
   if (!LFieldManager->BlobFieldsPresent()) return;
   Empty(sessionID, recordManager);
   DropBlobPageIndex(sessionID);
+}
+
+void TKDBDiskBlobManager::ClearBlobsInRecordBuffer(uint8_t* recordBuffer, bool forceClear) {
+  for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
+    if (IsBlobBaseType(BlobField(i).FBaseFieldType)) ClearBlobInRecordBuffer(recordBuffer, i, forceClear);
 }
 
 void TKDBDiskBlobManager::CheckCachesReleased() const {

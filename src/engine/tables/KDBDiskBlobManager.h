@@ -84,6 +84,7 @@ class TKDBDiskBlobManager {
 
   static TKDBPageItemID Locator(const uint8_t* recordBuffer, const TKDBFieldDef& field);
   static void SetLocator(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBPageItemID locator);
+  // The definition of field FieldNo of the table.
   const TKDBFieldDef& BlobField(int32_t fieldNo) const;
 
  private:

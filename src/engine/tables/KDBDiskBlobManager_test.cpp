@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "KDBRaised.h"
+#include "engine/base/KDBLittleEndian.h"
 #include "engine/base/KDBNullBitmap.h"
 #include "engine/btree/KDBBTreeTestSupport.h"
 #include "engine/metadata/KDBRecordBuffer.h"
 #include "engine/streams/KDBMemoryStream.h"
 #include "engine/tables/KDBDiskBlobManager.h"
+#include "engine/tables/KDBDiskRecordManager.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ class KDBDiskBlobManagerTest : public ::testing::Test {
     defs.AddFieldDef("Obr", aftBlob);
     FFields.AssignFieldDefs(defs);
     FBlobs.CreateBlobPageIndex(Session);
+    FRows.Init(FFields.FFieldDefs.GetMemoryRecordBufferSize(), FFields.FFieldDefs.GetDiskRecordBufferSize());
+    FRows.CreateRecordPageIndex(Session);
     FRow.resize(static_cast<size_t>(FFields.FFieldDefs.GetMemoryRecordBufferSize()));
     InitMemRecordBuffer(FFields.FFieldDefs, FRow.data());
     FDatabase.PageManager().ApplyChanges(Session);
@@ -48,9 +52,34 @@ class KDBDiskBlobManagerTest : public ::testing::Test {
     return bytes;
   }
 
+  void Commit() { FDatabase.PageManager().ApplyChanges(Session); }
+  // The BLOB page index's root page as the table's metadata keeps it.
+  int32_t IndexRoot() {
+    TKDBMemoryStream metadata;
+    FBlobs.SaveMetadata(metadata);
+    uint8_t root[4];
+    metadata.SetPosition(0);
+    metadata.ReadBuffer(root, sizeof root);
+    return KDBGetLE<int32_t>(root);
+  }
+  int32_t PageCount() { return FDatabase.PageManager().GetPageCount(); }
+  // Five rows, each with a value on a shared page and one on pages of its own.
+  void InsertRows() {
+    for (uint8_t n = 0; n < 5; ++n) {
+      InitMemRecordBuffer(FFields.FFieldDefs, FRow.data());
+      FBlobs.SetValue(FRow.data(), 1, Value(30, n));
+      FBlobs.SetValue(FRow.data(), 2, Value(2000, n));
+      FBlobs.WriteBlobs(Session, FRow.data());
+      TKDBPageItemID id;
+      ASSERT_TRUE(FRows.AddRecord(Session, FRow.data(), id));
+    }
+    Commit();
+  }
+
   TBTreeTestDatabase FDatabase{512};
   TKDBBaseFieldManager FFields;
   TKDBDiskBlobManager FBlobs{FDatabase.PageManager(), FFields, 9};
+  TKDBDiskRecordManager FRows{FDatabase.PageManager(), FFields.FFieldDefs, 9};
   std::vector<uint8_t> FRow;
 };
 
@@ -118,6 +147,111 @@ TEST_F(KDBDiskBlobManagerTest, CachesAreHeldByHandleUntilReleased) {
   ASSERT_NE(reopened.Cache(FRow.data(), 1), nullptr);
   EXPECT_EQ(reopened.Cache(FRow.data(), 1)->BlobData, Value(30, 'm').BlobData);
   reopened.ClearBlobInRecordBuffer(FRow.data(), 1, true);
+}
+
+TEST_F(KDBDiskBlobManagerTest, ARowsValueIsCopiedToAStreamAsItsStoredBytes) {
+  TKDBDiskBLOBCache value = Value(2000, 'b');
+  value.NumBlocks = 4;
+  value.UncompressedSize = 9000;
+  FBlobs.SetValue(FRow.data(), 2, value);
+  FBlobs.WriteBlobs(Session, FRow.data());
+  Commit();
+
+  TKDBMemoryStream stream;
+  stream.WriteBuffer("ab", 2);
+  TKDBBLOBDescriptor descriptor;
+  descriptor.BlockSize = 128;
+  FBlobs.CopyBlobFromRecordBufferToStream(Session, FRow.data(), stream, descriptor, 2);
+  FBlobs.ClearBlobInRecordBuffer(FRow.data(), 2, false);
+  EXPECT_EQ(descriptor.NumBlocks, 4);
+  EXPECT_EQ(descriptor.UncompressedSize, 9000);
+  EXPECT_EQ(descriptor.BlockSize, 128);
+  std::vector<uint8_t> written(static_cast<size_t>(stream.GetSize()));
+  stream.SetPosition(0);
+  stream.ReadBuffer(written.data(), static_cast<int32_t>(written.size()));
+  std::vector<uint8_t> expected{'a', 'b'};
+  expected.insert(expected.end(), value.BlobData.begin(), value.BlobData.end());
+  EXPECT_EQ(written, expected);
+
+  // A NULL field writes nothing and answers no blocks and no bytes.
+  FBlobs.CopyBlobFromRecordBufferToStream(Session, FRow.data(), stream, descriptor, 1);
+  EXPECT_EQ(descriptor.NumBlocks, 0);
+  EXPECT_EQ(descriptor.UncompressedSize, 0);
+  EXPECT_EQ(stream.GetSize(), static_cast<int64_t>(expected.size()));
+}
+
+TEST_F(KDBDiskBlobManagerTest, StoredBytesAreHandedOutAndTakenOverDirectly) {
+  const std::vector<uint8_t> bytes = Value(40, 'z').BlobData;
+  const TKDBPartialTemporaryBLOBDescriptor counts{3, 5000, 40};
+  FBlobs.SetDirectBlobInfoFromRecordBuffer(FRow.data(), bytes, counts, 2);
+  EXPECT_FALSE(IsNullBit(2, FRow.data()));
+  FBlobs.WriteBlobs(Session, FRow.data());
+  Commit();
+
+  std::vector<uint8_t> data{9};
+  TKDBPartialTemporaryBLOBDescriptor handedOut;
+  FBlobs.GetDirectBlobInfoFromRecordBuffer(Session, FRow.data(), data, handedOut, 2);
+  EXPECT_EQ(handedOut, counts);
+  EXPECT_EQ(data, bytes);
+  FBlobs.ClearBlobInRecordBuffer(FRow.data(), 2, false);
+
+  FBlobs.GetDirectBlobInfoFromRecordBuffer(Session, FRow.data(), data, handedOut, 1);  // NULL
+  EXPECT_EQ(handedOut, TKDBPartialTemporaryBLOBDescriptor{});
+  EXPECT_TRUE(data.empty());
+
+  // No stored bytes make the field NULL, and the stored value goes when the row is written.
+  FBlobs.SetDirectBlobInfoFromRecordBuffer(FRow.data(), {}, {}, 2);
+  EXPECT_TRUE(IsNullBit(2, FRow.data()));
+  FBlobs.WriteBlobs(Session, FRow.data());
+  EXPECT_EQ(LocatorOf(2), (TKDBPageItemID{-1, KDBLargeBlobItemNo}));
+}
+
+TEST_F(KDBDiskBlobManagerTest, AValueNoLongerStoredCannotBeRead) {
+  FBlobs.SetValue(FRow.data(), 1, Value(30, 'm'));  // both on one shared page
+  FBlobs.SetValue(FRow.data(), 2, Value(30, 'b'));
+  FBlobs.WriteBlobs(Session, FRow.data());
+  std::vector<uint8_t> stale = FRow;
+  FBlobs.DeleteBlob(Session, FRow.data(), 2);  // its page stays with the other value
+
+  std::vector<uint8_t> data;
+  TKDBPartialTemporaryBLOBDescriptor counts;
+  EXPECT_EQ(KDBRaisedBy([&] { FBlobs.GetDirectBlobInfoFromRecordBuffer(Session, stale.data(), data, counts, 2); }),
+            (TKDBRaised{20291, "Cannot read BLOB field value - Native error: 20291"}));
+  TKDBMemoryStream stream;
+  TKDBBLOBDescriptor descriptor;
+  EXPECT_EQ(KDBRaisedBy([&] { FBlobs.CopyBlobFromRecordBufferToStream(Session, stale.data(), stream, descriptor, 2); }),
+            (TKDBRaised{20162, "Cannot read BLOB field value - Native error: 20162"}));
+  EXPECT_EQ(FBlobs.CacheCount(), 0u);
+}
+
+TEST_F(KDBDiskBlobManagerTest, EmptyingOrDeletingTheValuesGivesEveryBlobPageBack) {
+  InsertRows();
+  const int32_t pages = PageCount();
+  const int32_t root = IndexRoot();
+  FBlobs.Empty(Session, FRows);
+  EXPECT_EQ(IndexRoot(), root);
+  FRows.Empty(Session);
+  Commit();
+  InsertRows();  // the same room again: the file does not grow
+  EXPECT_EQ(PageCount(), pages);
+
+  FBlobs.Delete(Session, FRows);
+  EXPECT_EQ(IndexRoot(), -1);  // the index is gone with its root
+  FRows.Empty(Session);
+  FBlobs.CreateBlobPageIndex(Session);
+  Commit();
+  InsertRows();
+  EXPECT_EQ(PageCount(), pages);
+}
+
+TEST_F(KDBDiskBlobManagerTest, ATableWithoutBlobFieldsHasNoValuesToEmpty) {
+  TKDBFieldDefs defs;
+  defs.AddFieldDef("N", aftInteger);
+  TKDBBaseFieldManager fields;
+  fields.AssignFieldDefs(defs);
+  TKDBDiskBlobManager blobs(FDatabase.PageManager(), fields, 10);  // and no BLOB page index
+  EXPECT_NO_THROW(blobs.Empty(Session, FRows));
+  EXPECT_NO_THROW(blobs.Delete(Session, FRows));
 }
 
 }  // namespace
