@@ -26,6 +26,7 @@
 #include "engine/disk/KDBMemoryPageManager.h"
 #include "engine/disk/KDBTableLocksFile.h"
 #include "engine/metadata/KDBConstraintDef.h"
+#include "engine/tables/KDBBlobFieldStream.h"
 #include "engine/tables/KDBDiskBlobManager.h"
 #include "engine/tables/KDBDiskRecordManager.h"
 #include "engine/tables/KDBFieldManager.h"
@@ -90,6 +91,15 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void SetRecNo(TKDBTableCursor& cursor, int64_t recNo);
   int64_t GetRecNo(TKDBTableCursor& cursor);
   int64_t GetRecordCount(TKDBTableCursor& cursor);
+
+  // The value of a BLOB field of the cursor's row as a stream (empty when inserting or writing);
+  // a written stream goes back into the row with WriteBLOBFieldToRecordBuffer and is stored
+  // with the row.
+  std::unique_ptr<TKDBBlobFieldStream> CreateBlobStream(TKDBTableCursor& cursor, bool toInsert, bool forRead,
+                                                        int32_t fieldNo);
+  void WriteBLOBFieldToRecordBuffer(TKDBTableCursor& cursor, int32_t fieldNo, TKDBBlobFieldStream& stream);
+  // Releases the BLOB values a row image holds (changed ones only with force).
+  void ClearBLOBFieldsInRecordBuffer(uint8_t* recordBuffer, bool force);
 
   // Physical record numbers for record bitmaps.
   int64_t PhysicalRecNoLimit(int32_t sessionID) { return FRecordManager->PhysicalRecNoLimit(sessionID); }

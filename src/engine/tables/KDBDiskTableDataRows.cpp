@@ -169,6 +169,24 @@ int64_t TKDBDiskTableData::GetRecordCount(TKDBTableCursor& cursor) {
   return FRecordManager->FRecordCount;
 }
 
+std::unique_ptr<TKDBBlobFieldStream> TKDBDiskTableData::CreateBlobStream(TKDBTableCursor& cursor, bool toInsert,
+                                                                         bool forRead, int32_t fieldNo) {
+  std::lock_guard lock(CSect());
+  uint8_t* row = cursor.RecordBuffer.empty() ? nullptr : cursor.RecordBuffer.data();
+  return TKDBBlobFieldStream::Open(*FBlobManager, cursor.SessionID, row, fieldNo, toInsert, forRead);
+}
+
+void TKDBDiskTableData::WriteBLOBFieldToRecordBuffer(TKDBTableCursor& cursor, int32_t fieldNo,
+                                                     TKDBBlobFieldStream& stream) {
+  std::lock_guard lock(CSect());
+  FBlobManager->CopyBlobFromStreamToRecordBuffer(cursor.RecordBuffer.data(), fieldNo, stream);
+}
+
+void TKDBDiskTableData::ClearBLOBFieldsInRecordBuffer(uint8_t* recordBuffer, bool force) {
+  std::lock_guard lock(CSect());
+  if (FBlobManager) FBlobManager->ClearBlobsInRecordBuffer(recordBuffer, force);
+}
+
 // ---- indexes -----------------------------------------------------------------------------------
 
 int32_t TKDBDiskTableData::AddIndex(const TKDBIndexDef& indexDef, TKDBTableCursor& cursor) {

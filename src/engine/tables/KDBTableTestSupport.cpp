@@ -5,7 +5,6 @@
 #include "engine/disk/KDBDatabaseChecker.h"
 #include "engine/metadata/KDBFieldValue.h"
 #include "engine/metadata/KDBRecordBuffer.h"
-#include "engine/tables/KDBBlobFieldStream.h"
 
 TTableTestDatabase::TTableTestDatabase(const std::string& path, bool multiUser) : FFiles(FCSect, path, {}) {
   bool repairNeeded = false;
@@ -31,9 +30,8 @@ TTestCursor::TTestCursor(const std::string& tableName, int32_t sessionID) {
   Session = &Values;
 }
 
-void TTestCursor::NewRow(const TKDBDiskTableData& table) {
-  if (!RecordBuffer.empty() && table.Active())
-    table.BlobManager().ClearBlobsInRecordBuffer(RecordBuffer.data(), true);
+void TTestCursor::NewRow(TKDBDiskTableData& table) {
+  if (!RecordBuffer.empty() && table.Active()) table.ClearBLOBFieldsInRecordBuffer(RecordBuffer.data(), true);
   RecordBuffer.assign(static_cast<size_t>(table.RecordBufferSize()), 0);
   InitMemRecordBuffer(table.FieldDefs(), RecordBuffer.data());
 }
@@ -72,17 +70,15 @@ std::string KDBGetText(const TKDBFieldDefs& fields, const uint8_t* row, const st
 
 void KDBSetBlob(TKDBDiskTableData& table, TKDBTableCursor& cursor, const std::string& fieldName,
                 const std::string& value) {
-  auto stream = TKDBBlobFieldStream::Open(table.BlobManager(), cursor.SessionID, cursor.RecordBuffer.data(),
-                                          FieldNo(table.FieldDefs(), fieldName), false, false);
+  const int32_t fieldNo = FieldNo(table.FieldDefs(), fieldName);
+  auto stream = table.CreateBlobStream(cursor, false, false, fieldNo);
+  stream->SetSize(0);  // written, even when empty
   stream->WriteBuffer(value.data(), static_cast<int32_t>(value.size()));
-  stream->SetModified(true);
-  table.BlobManager().CopyBlobFromStreamToRecordBuffer(cursor.RecordBuffer.data(), FieldNo(table.FieldDefs(), fieldName),
-                                                       *stream);
+  table.WriteBLOBFieldToRecordBuffer(cursor, fieldNo, *stream);
 }
 
 std::string KDBGetBlob(TKDBDiskTableData& table, TKDBTableCursor& cursor, const std::string& fieldName) {
-  auto stream = TKDBBlobFieldStream::Open(table.BlobManager(), cursor.SessionID, cursor.RecordBuffer.data(),
-                                          FieldNo(table.FieldDefs(), fieldName), false, true);
+  auto stream = table.CreateBlobStream(cursor, false, true, FieldNo(table.FieldDefs(), fieldName));
   std::string value(static_cast<size_t>(stream->GetSize()), '\0');
   stream->SetPosition(0);
   stream->ReadBuffer(value.data(), static_cast<int32_t>(value.size()));
@@ -106,7 +102,7 @@ std::vector<std::string> KDBDumpRows(TKDBDiskTableData& table, TTestCursor& curs
       const std::string value = KDBGetBlob(table, cursor, field.FName);
       blobs += " " + Hex(reinterpret_cast<const uint8_t*>(value.data()), value.size());
     }
-    table.BlobManager().ClearBlobsInRecordBuffer(cursor.RecordBuffer.data(), true);
+    table.ClearBLOBFieldsInRecordBuffer(cursor.RecordBuffer.data(), true);
     lines.push_back(Hex(image.data(), image.size()) + blobs);
   }
   return lines;

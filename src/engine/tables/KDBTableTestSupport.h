@@ -38,7 +38,7 @@ class TTestCursor : public TKDBTableCursor {
  public:
   TTestCursor(const std::string& tableName, int32_t sessionID);
   // A fresh row of the table's layout (every field NULL) in RecordBuffer.
-  void NewRow(const TKDBDiskTableData& table);
+  void NewRow(TKDBDiskTableData& table);
   TKDBSequenceValues Values;
 };
 
