@@ -107,3 +107,21 @@ std::vector<std::string> KDBDumpRows(TKDBDiskTableData& table, TTestCursor& curs
   }
   return lines;
 }
+
+std::string KDBDumpAllOrders(TKDBDiskTableData& table, TTestCursor& cursor) {
+  std::vector<std::pair<std::string, int32_t>> orders = {{"physical", -1}};
+  const TKDBIndexDefs& indexes = table.IndexDefs();
+  for (int32_t i = 0; i < indexes.GetCount(); ++i) {
+    const auto& def = *static_cast<const TKDBIndexDef*>(indexes.GetDef(i));
+    if (!def.FTemporary) orders.emplace_back(def.FName, def.FObjectID);
+  }
+  std::string text;
+  const int32_t savedOrder = cursor.IndexID;
+  for (const auto& [name, indexID] : orders) {
+    cursor.IndexID = indexID;
+    text += "order " + name + "\n";
+    for (const std::string& line : KDBDumpRows(table, cursor)) text += line + "\n";
+  }
+  cursor.IndexID = savedOrder;
+  return text;
+}

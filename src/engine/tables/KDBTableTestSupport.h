@@ -54,3 +54,6 @@ std::string KDBGetBlob(TKDBDiskTableData& table, TKDBTableCursor& cursor, const 
 // Every row in the cursor's order (from the first), one line each: the row image in hex
 // without the BLOB cache bytes, then each BLOB value in hex.
 std::vector<std::string> KDBDumpRows(TKDBDiskTableData& table, TTestCursor& cursor);
+// The rows in physical order and then in the order of every stored index, each order headed by
+// a line "order <index name>" ("order physical" first): the whole table as one text.
+std::string KDBDumpAllOrders(TKDBDiskTableData& table, TTestCursor& cursor);
