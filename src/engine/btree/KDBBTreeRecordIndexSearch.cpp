@@ -68,12 +68,14 @@ bool TKDBBTreeRecordIndex::FindRecord(int32_t sessionID, bool restart, TKDBIndex
                         landsOnPosition))
       return false;
     search.HasEndPath = startCondition != nullptr;
-    // The end comes from the end condition, or from the start condition's own range; the
-    // start condition says whether texts compare by prefix.
-    const TKDBIndexKeyCondition* end = endCondition ? endCondition : startCondition;
-    if (end && !FindByKeyCondition(sessionID, !goForward, *end, end->KeyFieldCount, startCondition->PartialCompare,
-                                   search.EndPath))
-      return false;
+    if (startCondition) {
+      // The end comes from the end condition, or from the start condition's own range; the
+      // start condition says whether texts compare by prefix.
+      const TKDBIndexKeyCondition& end = endCondition ? *endCondition : *startCondition;
+      if (!FindByKeyCondition(sessionID, !goForward, end, end.KeyFieldCount, startCondition->PartialCompare,
+                              search.EndPath))
+        return false;
+    }
   }
   TKDBKeyPath& current = search.CurrentPath;
   if (!landsOnPosition && !(goForward ? FTree.Next(sessionID, current, KDBErrFindRecordNoSibling)

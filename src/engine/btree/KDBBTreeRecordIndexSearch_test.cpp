@@ -118,6 +118,7 @@ TEST_F(KDBRecordIndexSearchTest, WalksFromTheStartToTheEndInEitherDirection) {
       {"range", false, N(scGreater, 40), N(scLowerEqual, 52), true, Span(41, 52)},
       {"range backward", false, N(scLower, 52), N(scGreaterEqual, 40), false, Span(51, 40)},
       {"end before the start", false, N(scGreaterEqual, 60), N(scLower, 50), true, {}},
+      {"an end without a start is no end", false, nullptr, N(scLowerEqual, 5), false, Span(199, 0)},
       {"descending: values below 195 down to 190", true, N(scGreater, 195), N(scLowerEqual, 190), true, Span(194, 190)},
       {"descending backward", true, N(scLowerEqual, 190), N(scGreater, 195), false, Span(190, 194)},
       {"descending: at or above in its order", true, N(scGreaterEqual, 3), nullptr, true, Span(3, 0)},
