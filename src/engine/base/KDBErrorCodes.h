@@ -509,6 +509,7 @@ struct TKDBErrorCode {
   X(KDBErrCurrentModeInIndex, 20053, "Invalid 'get record' mode for index: grmCurrent") \
   X(KDBErrRecNoFromEmptyIndex, 20074, "Cannot retrieve record from empty index") \
   X(KDBErrIndexRecNoTooLarge, 20075, "Cannot set RecNo greater than RecordCount") \
+  X(KDBErrSearchRestartedAfterStart, 20078, "Index error: invalid params") \
   X(KDBErrNextRecordPageNotListed, 20104, "Invalid page number") \
   X(KDBErrPriorRecordPageNotListed, 20105, "Invalid page number") \
   X(KDBErrPageIndexPageFull, 20106, "Cannot add data item to page. Page is full") \
@@ -525,11 +526,19 @@ struct TKDBErrorCode {
   X(KDBErrEmptyIndexWithoutRoot, 20120, "Invalid page number") \
   X(KDBErrNavigateIndexWithoutRoot, 20123, "Invalid page number") \
   X(KDBErrIndexPositionWithoutRoot, 20124, "Invalid page number") \
+  X(KDBErrRangeCountWithoutRoot, 20125, "Invalid page number") \
   X(KDBErrCanInsertWithoutRoot, 20126, "Invalid page number") \
   X(KDBErrInsertIntoIndexWithoutRoot, 20127, "Invalid page number") \
   X(KDBErrIndexEntryToUpdateNotFound, 20250, "Index error: cannot delete entry. Entry not found") \
   X(KDBErrRecordPageIndexCount, 20292, "Invalid table RecordPageIndex or MostUpdated. RecordPageIndex.RecordCount=%d, MostUpdated.RecordCount=%d") \
   X(KDBErrClosestRowWithoutRoot, 20293, "Invalid page number") \
+  X(KDBErrFindRecordWithoutRoot, 20710, "Invalid page number") \
+  X(KDBErrFindRecordNoSibling, 20711, "Index error: invalid page number") \
+  X(KDBErrDistinctWithoutRoot, 20712, "Invalid page number") \
+  X(KDBErrDistinctNoSibling, 20713, "Index error: invalid page number") \
+  X(KDBErrRecordIDByPositionWithoutRoot, 20714, "Invalid page number") \
+  X(KDBErrIndexPositionNotInIndex, 20715, "Index position names no entry of the index: level %d, entry %d") \
+  X(KDBErrSearchDirectionChanged, 20716, "Index error: invalid params") \
   /* Tables: record pages, BLOB pages, the record and field managers */ \
   X(KDBErrTableWithoutFields, 10131, "Error creating table - no fields were specified") \
   X(KDBErrRenameOpenTable, 10150, "Cannot rename table '%s'. Table is open by another dataset") \
@@ -542,6 +551,7 @@ struct TKDBErrorCode {
   X(KDBErrBitNoOutOfRange, 10429, "Invalid bit no = %d, number of bits = %d") \
   X(KDBErrRepairLargeTable, 10512, "Cannot repair page index for large table. Table name: \"%s\"") \
   X(KDBErrInvalidStoredBitmap, 10711, "Invalid stored bitmap: %d bits, %d of them set") \
+  X(KDBErrIndexPositionBeyondBitmap, 10712, "Index position number %d is too large for a bitmap") \
   X(KDBErrDeleteOpenTable, 20017, "Cannot delete table '%s'. Table is open by another dataset") \
   X(KDBErrIndexNotFound, 20018, "Index not found") \
   X(KDBErrCreateTableWithoutFields, 20128, "Error creating table - no fields were specified") \

@@ -131,9 +131,7 @@ void TKDBBTreeRecordIndex::PastTheEnd(TKDBNavigationInfo& navigationInfo, bool f
 
 void TKDBBTreeRecordIndex::TakeRow(int32_t sessionID, const TKDBKeyPath& position, TKDBNavigationInfo& navigationInfo,
                                    int32_t tableState, TKDBIndexPositionCache& cache) {
-  uint8_t reference[KDBRecordReferenceSize];
-  FTree.ReadEntry(sessionID, position, nullptr, reference);
-  const TKDBPageItemID recordID = KDBReferenceToRecordID(reference);
+  const TKDBPageItemID recordID = RecordIDAt(sessionID, position);
   if (!LTable->ReadRecordForKey(sessionID, recordID, navigationInfo.RecordBuffer)) {
     navigationInfo.GetRecordResult = grrError;
     return;

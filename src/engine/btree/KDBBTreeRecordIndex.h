@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "engine/btree/KDBBTree.h"
+#include "engine/btree/KDBIndexKeyCondition.h"
+#include "engine/btree/KDBIndexSearchInfo.h"
+#include "engine/btree/KDBIndexVisibility.h"
 #include "engine/btree/KDBNavigationInfo.h"
 #include "engine/btree/KDBRecordKeyRef.h"
 #include "engine/metadata/KDBIndexDef.h"
@@ -68,6 +71,37 @@ class TKDBBTreeRecordIndex {
   void GetClosestRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo, int32_t tableState,
                               TKDBIndexPositionCache& cache);
 
+  // The next row of a search by key conditions, in the direction asked: its key satisfies the
+  // start condition and does not pass the end condition. The search info carries the walk from
+  // call to call. A search starts by Restart, at the first row satisfying the start condition
+  // (or at the first / last row without one), or else from the row RecordID names (whose image
+  // is RecordBuffer): at the start when that row lies before it, otherwise at the row after it.
+  // Without a start condition there is no end either. False when no row is left; 20078 for
+  // Restart on a started search, 20716 for a started search asked the other way, 20710
+  // without an index.
+  bool FindRecord(int32_t sessionID, bool restart, TKDBIndexSearchInfo& searchInfo, TKDBPageItemID& recordID,
+                  const uint8_t* recordBuffer, const TKDBIndexKeyCondition* endCondition,
+                  const TKDBIndexKeyCondition* startCondition, bool goForward);
+  // The order of two conditions in the index: -1 when the first bounds the keys from below, 1
+  // from above, 0 otherwise.
+  static int CompareConditions(const TKDBIndexKeyCondition& condition1, const TKDBIndexKeyCondition& condition2);
+  // Roughly how many of TotalCount rows lie between the two conditions, from where their
+  // first and last entries stand in the tree; 0 when either finds no entry. 20125 without an
+  // index.
+  int64_t GetApproxRangeRecordCount(int32_t sessionID, const TKDBIndexKeyCondition& condition1,
+                                    const TKDBIndexKeyCondition& condition2, int64_t totalCount);
+  // Two rows in the index's order by its first IndexFieldCount columns: -1, 0 or 1.
+  int CompareRecordBuffersByIndex(const uint8_t* recordBuffer1, const uint8_t* recordBuffer2, int32_t indexFieldCount);
+  static int CompareRecordPositionsInIndex(const TKDBKeyPath& position1, const TKDBKeyPath& position2) {
+    return position1.Compare(position2);
+  }
+  // The row at the position, found by its entry numbers from the root; the position gets the
+  // pages and entry counts on the way. 20715 when it names no entry, 20714 without an index.
+  TKDBPageItemID GetRecordIDByIndexPosition(int32_t sessionID, TKDBKeyPath& position);
+  // Of every run of visible rows whose first DistinctFieldCount columns are equal, hides all
+  // but the first in index order. 20712 without an index.
+  void ApplyDistinctToRecordBitmap(int32_t sessionID, TKDBIndexVisibility& bitmap, int32_t distinctFieldCount);
+
   TKDBRecordKeyRef& KeyRef() { return FKeyRef; }
   TKDBBTree& Tree() { return FTree; }
 
@@ -81,6 +115,17 @@ class TKDBBTreeRecordIndex {
   // Reads the row of the entry at the position into the navigation and the cache.
   void TakeRow(int32_t sessionID, const TKDBKeyPath& position, TKDBNavigationInfo& navigationInfo,
                int32_t tableState, TKDBIndexPositionCache& cache);
+
+  // The first (First) or last entry satisfying the condition, comparing its key by
+  // CompareFieldCount columns, text columns by prefix with PartialCompare.
+  bool FindByKeyCondition(int32_t sessionID, bool first, const TKDBIndexKeyCondition& condition,
+                          int32_t compareFieldCount, bool partialCompare, TKDBKeyPath& position);
+  // Where a search starts; LandsOnPosition when that entry is the first answer itself rather
+  // than the one before it.
+  bool PositionSearch(int32_t sessionID, bool restart, TKDBPageItemID recordID, const uint8_t* recordBuffer,
+                      const TKDBIndexKeyCondition* startCondition, bool goForward, TKDBKeyPath& position,
+                      bool& landsOnPosition);
+  TKDBPageItemID RecordIDAt(int32_t sessionID, const TKDBKeyPath& position) const;
 
   TKDBPageManager* LPageManager;
   TKDBKeyRecordSource* LTable;

@@ -44,6 +44,27 @@ bool TBTreeTestTable::ReadRecordForKey(int32_t, const TKDBPageItemID& recordID, 
   return true;
 }
 
+TKDBBTreeRecordIndex& TBTreeIndexedTable::AddIndex(TKDBIndexDef indexDef) {
+  TKDBBTreeRecordIndex& index = FIndexes.emplace_back(FDatabase.PageManager(), *this);
+  index.CreateIndex(Session, FIndexDefs.emplace_back(std::move(indexDef)));
+  return index;
+}
+
+void TBTreeIndexedTable::Insert(TKDBPageItemID recordID, const std::vector<uint8_t>& row) {
+  Rows[{recordID.PageNo, recordID.PageItemNo}] = row;
+  for (TKDBBTreeRecordIndex& index : FIndexes) index.InsertRecord(Session, row.data(), recordID);
+}
+
+int32_t TBTreeIndexedTable::IntOf(TKDBPageItemID recordID, int32_t fieldNo) const {
+  int32_t value = 0;
+  std::memcpy(&value, RowOf(recordID).data() + FieldDefs.GetFieldDef(fieldNo)->FMemoryOffset, sizeof value);
+  return value;
+}
+
+std::string TBTreeIndexedTable::TextOf(TKDBPageItemID recordID, int32_t fieldNo) const {
+  return reinterpret_cast<const char*>(RowOf(recordID).data() + FieldDefs.GetFieldDef(fieldNo)->FMemoryOffset);
+}
+
 TKDBIndexDef IndexOn(const std::vector<std::string>& fieldNames, int32_t maxIndexedSize) {
   TKDBIndexDef def;
   def.SetColumnCount(static_cast<int32_t>(fieldNames.size()));

@@ -3,6 +3,7 @@
 // memory that keys are built from, and a walk of a tree that checks its shape.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "TestFolder.h"
 #include "engine/btree/KDBBTree.h"
+#include "engine/btree/KDBBTreeRecordIndex.h"
 #include "engine/btree/KDBRecordKeyRef.h"
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/metadata/KDBFieldDef.h"
@@ -58,6 +60,29 @@ class TBTreeTestTable : public TKDBKeyRecordSource {
   const TKDBFieldDefs* KeyFieldDefs() const override { return &FieldDefs; }
   bool ReadRecordForKey(int32_t sessionID, const TKDBPageItemID& recordID, uint8_t* recordBuffer) override;
   int32_t ReadCount = 0;
+};
+
+// A table in memory with record indexes over it in a database file of small pages, so that a
+// few hundred rows make trees of several levels.
+class TBTreeIndexedTable : public TBTreeTestTable {
+ public:
+  static constexpr int32_t Session = 0;
+
+  explicit TBTreeIndexedTable(uint16_t pageSize = 256) : FDatabase(pageSize) {}
+  // A new index of the definition; call once the fields are laid out.
+  TKDBBTreeRecordIndex& AddIndex(TKDBIndexDef indexDef);
+  // Stores the row and puts it into every index.
+  void Insert(TKDBPageItemID recordID, const std::vector<uint8_t>& row);
+  const std::vector<uint8_t>& RowOf(TKDBPageItemID recordID) const { return Rows.at({recordID.PageNo, recordID.PageItemNo}); }
+  // The value of an integer field of the row.
+  int32_t IntOf(TKDBPageItemID recordID, int32_t fieldNo) const;
+  std::string TextOf(TKDBPageItemID recordID, int32_t fieldNo) const;
+  TKDBDiskPageManager& PageManager() { return FDatabase.PageManager(); }
+
+ private:
+  TBTreeTestDatabase FDatabase;
+  std::deque<TKDBIndexDef> FIndexDefs;
+  std::deque<TKDBBTreeRecordIndex> FIndexes;
 };
 
 // An index definition over the named columns (MaxIndexedSize 20 unless given).

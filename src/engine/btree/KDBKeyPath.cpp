@@ -34,13 +34,13 @@ bool TKDBKeyPath::PageExists(int32_t pageNo) const {
 
 int TKDBKeyPath::Compare(const TKDBKeyPath& other) const {
   if (Count != other.Count) throw EKDBException(KDBErrKeyPathDepthMismatch);
-  for (int32_t level = 0; level < Count; ++level)
-    if (Items[static_cast<size_t>(level)].PageNo != other.Items[static_cast<size_t>(level)].PageNo)
-      throw EKDBException(KDBErrKeyPathPageMismatch);
+  // Below the first level whose entries differ the two paths run through different subtrees,
+  // so only the levels down to it must share their pages.
   for (int32_t level = 0; level < Count; ++level) {
-    const int32_t entry = Items[static_cast<size_t>(level)].EntryNo;
-    const int32_t otherEntry = other.Items[static_cast<size_t>(level)].EntryNo;
-    if (entry != otherEntry) return entry < otherEntry ? -1 : 1;
+    const TKDBKeyPathItem& item = Items[static_cast<size_t>(level)];
+    const TKDBKeyPathItem& otherItem = other.Items[static_cast<size_t>(level)];
+    if (item.PageNo != otherItem.PageNo) throw EKDBException(KDBErrKeyPathPageMismatch);
+    if (item.EntryNo != otherItem.EntryNo) return item.EntryNo < otherItem.EntryNo ? -1 : 1;
   }
   return 0;
 }

@@ -37,8 +37,8 @@ class TKDBKeyPath {
   int32_t GetCurrentPageNo() const;
   void SetCurrentPageNo(int32_t pageNo);
   bool PageExists(int32_t pageNo) const;
-  // -1, 0 or 1 by the first level whose entry differs; both paths must run through the same
-  // pages (20051 for different depths, 20052 for different pages).
+  // -1, 0 or 1 by the first level whose entry differs; both paths must have the same depth
+  // (20051) and the same pages down to that level (20052).
   int Compare(const TKDBKeyPath& other) const;
   // The position as a fraction of the tree: the entries read as the digits of a mixed-radix
   // fraction, each level's digit counted in its page's entry count.

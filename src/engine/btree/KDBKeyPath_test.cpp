@@ -35,6 +35,7 @@ TEST(KDBKeyPath, ComparesByTheFirstDifferingLevelOfTheSamePages) {
   EXPECT_EQ(a.Compare(PathOf({{7, 1, 3}, {9, 3, 4}})), -1);
   EXPECT_EQ(a.Compare(PathOf({{7, 0, 3}, {9, 3, 4}})), 1);
   EXPECT_EQ(a.Compare(PathOf({{7, 1, 3}, {9, 2, 4}})), 0);
+  EXPECT_EQ(a.Compare(PathOf({{7, 2, 3}, {11, 0, 4}})), -1);  // another leaf further right
   EXPECT_EQ(KDBRaisedBy([&] { a.Compare(PathOf({{7, 1, 3}})); }), (TKDBRaised{20051, "Invalid index key path - Native error: 20051"}));
   EXPECT_EQ(KDBRaisedBy([&] { a.Compare(PathOf({{7, 1, 3}, {8, 2, 4}})); }), (TKDBRaised{20052, "Invalid index key path - Native error: 20052"}));
 }

@@ -69,6 +69,19 @@ class TKDBRecordKeyRef : public TKDBBTreeKeyRef {
   std::vector<uint8_t> FFullKey2;
 };
 
+// Compare settings narrowed for one use of a key reference (columns compared, prefix lengths);
+// whole keys again when the scope ends, also when the use fails.
+class TKDBCompareSettingsScope {
+ public:
+  explicit TKDBCompareSettingsScope(TKDBRecordKeyRef& keyRef) : FKeyRef(keyRef) {}
+  ~TKDBCompareSettingsScope() { FKeyRef.ResetCompareSettings(); }
+  TKDBCompareSettingsScope(const TKDBCompareSettingsScope&) = delete;
+  TKDBCompareSettingsScope& operator=(const TKDBCompareSettingsScope&) = delete;
+
+ private:
+  TKDBRecordKeyRef& FKeyRef;
+};
+
 // The record ID stored in a 6-byte reference, and back.
 TKDBPageItemID KDBReferenceToRecordID(const uint8_t* reference);
 void KDBRecordIDToReference(const TKDBPageItemID& recordID, uint8_t* reference);
