@@ -204,14 +204,7 @@ void TKDBDiskBlobManager::DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer) 
 
 void TKDBDiskBlobManager::Empty(int32_t sessionID, TKDBBaseRecordManager& recordManager) {
   if (!LFieldManager->BlobFieldsPresent()) return;
-  std::vector<uint8_t> row(static_cast<size_t>(LFieldManager->FFieldDefs.GetMemoryRecordBufferSize()));
-  TKDBNavigationInfo navigation;
-  navigation.GetRecordMode = grmNext;
-  navigation.FirstPosition = true;
-  navigation.RecordBuffer = row.data();
-  for (recordManager.GetRecordBuffer(sessionID, navigation); navigation.GetRecordResult == grrOK;
-       recordManager.GetRecordBuffer(sessionID, navigation))
-    DeleteBlobs(sessionID, row.data());
+  recordManager.ForEachRecord(sessionID, [&](uint8_t* row, TKDBPageItemID) { DeleteBlobs(sessionID, row); });
   EmptyBlobPageIndex(sessionID);
 }
 

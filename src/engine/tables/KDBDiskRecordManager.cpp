@@ -42,6 +42,7 @@ void TKDBDiskRecordManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, 
 }
 
 bool TKDBDiskRecordManager::IsValidRecordPage(const TKDBPage& page) const {
+  if (FAcceptAnyRecordPage) return true;
   const TKDBDiskPageHeader header = page.GetPageHeader();
   return header.PageType == ptTableRecord && header.ObjectID == FTableID && header.State <= KDBLastValidPageState;
 }
@@ -117,6 +118,20 @@ void TKDBDiskRecordManager::Empty(int32_t sessionID) {
   FRecordPageIndex.EmptyIndex(sessionID);
   FRecordCount = 0;
   FTableState = 0;
+}
+
+void TKDBDiskRecordManager::RebuildRecordPageIndex(int32_t sessionID, int32_t pageCount,
+                                                   const std::function<bool(int32_t)>& pageInUse) {
+  FRecordPageIndex.CreateIndex(sessionID);
+  FRecordCount = 0;
+  for (int32_t pageNo = 1; pageNo < pageCount; ++pageNo) {
+    TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
+    if (!page.Page() || page->GetPageHeader().ObjectID != FTableID || !pageInUse(pageNo)) continue;
+    const int32_t rows = Controller(page).GetRecordCount();
+    if (rows == 0) continue;
+    FRecordPageIndex.AddRecord(sessionID, pageNo, rows);
+    FRecordCount += rows;
+  }
 }
 
 void TKDBDiskRecordManager::LoadMetadata(TKDBStream& stream) { FRecordPageIndex.OpenIndex(stream.ReadInt32()); }

@@ -4,6 +4,7 @@
 // number, slots by ascending number; record numbers count in that order.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/btree/KDBBTreeRecordPageIndex.h"
@@ -45,6 +46,13 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   // The row with the 1-based record number, and the record number of a row.
   TKDBPageItemID SetRecNo(int32_t sessionID, int64_t recNo);
   int64_t GetRecNo(int32_t sessionID, TKDBPageItemID recordID);
+  // A new record page index of every page of the file that is a record page of this table and
+  // in use (pageInUse), and the row count they hold. The old index's pages are left alone: after
+  // damage they cannot be trusted to name only its own pages.
+  void RebuildRecordPageIndex(int32_t sessionID, int32_t pageCount, const std::function<bool(int32_t)>& pageInUse);
+  // Files written before pages carried their table's ID, and repairs that must read whatever
+  // there is, take every record page as valid.
+  void SetAcceptAnyRecordPage(bool accept) { FAcceptAnyRecordPage = accept; }
   // Raises 20292 unless the record page index counts FRecordCount rows.
   void ValidateRecordPageIndex(int32_t sessionID) { FRecordPageIndex.Validate(sessionID, FRecordCount); }
 
@@ -83,4 +91,5 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   int32_t FMaxRecordsOnPage = 0;
   int32_t FDiskRecordBufferSize = 0;
   std::vector<uint8_t> FTempDiskRecordBuffer;
+  bool FAcceptAnyRecordPage = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/KDBException.h"
+#include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/metadata/KDBTableMetadata.h"
 #include "engine/streams/KDBMemoryStream.h"
 
@@ -212,7 +213,12 @@ void TKDBDiskTableData::LoadTable(TKDBTableCursor& cursor) {
     OpenTableFiles(metadata, mostUpdated, locks);
     CreateManagersForLoading();
     LoadMetadataFile(cursor.SessionID);
-    LoadMostUpdated(cursor.SessionID);
+    TKDBDiskPageManager& pages = PageManager();
+    const auto* freeSpace = dynamic_cast<const TKDBDatabaseFreeSpaceManager*>(pages.FreeSpaceManager());
+    FRecordManager->SetAcceptAnyRecordPage(pages.GetDBHeader().Version < KDBFirstRepairFreeVersion ||
+                                           (freeSpace && freeSpace->GetSuppressDBHeaderErrors()));
+    if (cursor.Repairing) RepairOnOpen(cursor);
+    else LoadMostUpdated(cursor.SessionID);
   } catch (...) {
     FreeManagers();
     CloseTableFiles();
@@ -220,6 +226,39 @@ void TKDBDiskTableData::LoadTable(TKDBTableCursor& cursor) {
   }
   FDisableTempFiles = cursor.DisableTempFiles;
   FExclusive = cursor.Exclusive;
+}
+
+void TKDBDiskTableData::RepairOnOpen(TKDBTableCursor& cursor) {
+  const int32_t session = cursor.SessionID;
+  try {
+    LoadMostUpdated(session);
+    FRecordManager->ValidateRecordPageIndex(session);
+    return;
+  } catch (const EKDBException&) {
+  }
+  if (FFieldManager->FFieldDefs.GetDiskRecordBufferSize() >= PageManager().GetPageDataSize())
+    throw EKDBException(KDBErrRepairLargeTable, {FTableName});
+  auto* freeSpace = dynamic_cast<TKDBDatabaseFreeSpaceManager*>(PageManager().FreeSpaceManager());
+  try {
+    FRecordManager->RebuildRecordPageIndex(session, PageManager().GetPageCount(), [freeSpace](int32_t pageNo) {
+      return !freeSpace || freeSpace->GetPageUsageFromPFS(pageNo);
+    });
+    RaiseAutoincCountersToRows(session);
+    SaveMetadataFile(session);
+    FTableMostUpdatedFile->InitFileHeader(session);
+    SaveMostUpdatedFile(session);
+    ApplyChanges(session, false);
+  } catch (...) {
+    CancelChanges(session, false);
+    throw;
+  }
+}
+
+void TKDBDiskTableData::RaiseAutoincCountersToRows(int32_t sessionID) {
+  TKDBSequenceValues scratch;
+  FRecordManager->ForEachRecord(sessionID, [&](uint8_t* row, TKDBPageItemID) {
+    FFieldManager->ApplyAutoincsToRecordBuffer(scratch, row);
+  });
 }
 
 void TKDBDiskTableData::OpenTable(TKDBTableCursor& cursor) {

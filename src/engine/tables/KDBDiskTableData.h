@@ -154,6 +154,11 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void LoadMostUpdated(int32_t sessionID);
   void SaveMostUpdatedFile(int32_t sessionID);
   void LoadTable(TKDBTableCursor& cursor);
+  // When the row count and the record page index disagree (or the counts cannot be read): the
+  // index rebuilt from the record pages, the counts and counters stored again.
+  void RepairOnOpen(TKDBTableCursor& cursor);
+  // Every autoinc counter at least the highest value a row holds.
+  void RaiseAutoincCountersToRows(int32_t sessionID);
   // Opens the table just for the step, with the cursor exclusive, and closes it again.
   template <typename TStep>
   void WithTableOpenExclusively(TKDBTableCursor& cursor, TStep step);

@@ -116,9 +116,10 @@ TEST_F(KDBDiskTableDataTest, RowsOfEveryFieldTypeComeBackByteForByteAfterReopeni
     }
     before = KDBDumpRows(table, cursor);
     for (size_t i = 0; i < values.size(); ++i)
-      if (!values[i].Text.empty() && values[i].Type != aftWideChar)
+      if (!values[i].Text.empty() && values[i].Type != aftWideChar) {
         EXPECT_EQ(KDBGetText(table.FieldDefs(), cursor.RecordBuffer.data(), "F" + std::to_string(i)), "<null>")
             << "field " << i;
+      }
     table.CloseTable(cursor);
   }
   TTableTestDatabase db(FPath);
@@ -130,9 +131,10 @@ TEST_F(KDBDiskTableDataTest, RowsOfEveryFieldTypeComeBackByteForByteAfterReopeni
   cursor.FirstPosition = true;
   ASSERT_EQ(table.GetRecordBuffer(cursor, grmNext), grrOK);
   for (size_t i = 0; i < values.size(); ++i)
-    if (!values[i].Text.empty() && values[i].Text != "#raw" && values[i].Type != aftWideChar)
+    if (!values[i].Text.empty() && values[i].Text != "#raw" && values[i].Type != aftWideChar) {
       EXPECT_EQ(KDBGetText(table.FieldDefs(), cursor.RecordBuffer.data(), "F" + std::to_string(i)), values[i].Shown)
           << "field " << i;
+    }
   EXPECT_EQ(KDBGetText(table.FieldDefs(), cursor.RecordBuffer.data(), "F11"), "1");  // autoinc
   table.CloseTable(cursor);
 }
@@ -225,6 +227,37 @@ TEST_F(KDBDiskTableDataTest, EmptyingRenamingAndDeletingKeepToTheirRules) {
   TKDBDiskTableData(db.Files(), "Výdej").DeleteTable(renamed, false);
   EXPECT_TRUE(db.Files().GetTablesList(db.SessionID()).empty());
   EXPECT_EQ(db.UsedPages(), usedPages);
+}
+
+TEST_F(KDBDiskTableDataTest, OpeningForRepairRebuildsWhatDisagreesWithTheRecordPages) {
+  TTableTestDatabase db(FPath);
+  CreateReceiptTable(db);
+  TTestCursor cursor("Příjem", db.SessionID());
+  {
+    TKDBDiskTableData table(db.Files(), "Příjem");
+    table.OpenTable(cursor);
+    for (int i = 1; i <= 25; ++i) Insert(table, cursor, std::to_string(i), "x");
+    table.RecordManager().FRecordCount = 990;        // counts the pages do not hold,
+    table.FieldManager().FLastAutoIncValues[0] = 0;  // a counter behind the rows,
+    Insert(table, cursor, "26", "y");                 // stored with the next change
+    table.CloseTable(cursor);
+  }
+  TKDBDiskTableData table(db.Files(), "Příjem");
+  table.OpenTable(cursor);
+  EXPECT_EQ(table.GetRecordCount(cursor), 991);
+  EXPECT_EQ(KDBRaisedBy([&] { table.RecordManager().ValidateRecordPageIndex(cursor.SessionID); }).Code, 20292);
+  table.CloseTable(cursor);
+
+  cursor.Repairing = true;
+  table.OpenTable(cursor);
+  EXPECT_EQ(table.GetRecordCount(cursor), 26);
+  Insert(table, cursor, "27", "z");
+  EXPECT_EQ(KDBGetText(table.FieldDefs(), cursor.RecordBuffer.data(), "ID"), "26");  // above every row's
+  table.CloseTable(cursor);
+  cursor.Repairing = false;
+  table.OpenTable(cursor);
+  EXPECT_EQ(table.GetRecordCount(cursor), 27);
+  table.CloseTable(cursor);
 }
 
 TEST_F(KDBDiskTableDataTest, IndexesFollowTheRowsAndTemporaryOnesServeOneSession) {

@@ -47,14 +47,9 @@ TKDBBTreeRecordIndex& TKDBIndexManager::OpenIndex(int32_t indexID) {
 }
 
 void TKDBIndexManager::FillIndex(int32_t sessionID, TKDBBTreeRecordIndex& index) {
-  std::vector<uint8_t> row(static_cast<size_t>(LRecordManager->FRecordBufferSize));
-  TKDBNavigationInfo nav;
-  nav.GetRecordMode = grmNext;
-  nav.RecordBuffer = row.data();
-  nav.FirstPosition = true;
-  for (LRecordManager->GetRecordBuffer(sessionID, nav); nav.GetRecordResult == grrOK;
-       LRecordManager->GetRecordBuffer(sessionID, nav))
-    index.InsertRecord(sessionID, row.data(), nav.RecordID);
+  LRecordManager->ForEachRecord(sessionID, [&](const uint8_t* row, TKDBPageItemID recordID) {
+    index.InsertRecord(sessionID, row, recordID);
+  });
 }
 
 int32_t TKDBIndexManager::CreateIndex(int32_t sessionID, const TKDBIndexDef& indexDef) {

@@ -2,6 +2,7 @@
 // The row store of one table: the operations every store offers.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/btree/KDBNavigationInfo.h"
 
@@ -20,6 +21,19 @@ class TKDBBaseRecordManager {
   virtual int CompareRecordID(TKDBPageItemID a, TKDBPageItemID b) const { return KDBCompareRecordID(a, b); }
   // A rough position of the row, for cost estimates only.
   virtual int64_t GetApproximateRecNo(int32_t sessionID, TKDBPageItemID recordID) = 0;
+
+  // Reads every row, in physical order, into a buffer of FRecordBufferSize bytes and hands it
+  // to the action.
+  template <typename TAction>
+  void ForEachRecord(int32_t sessionID, TAction action) {
+    std::vector<uint8_t> row(static_cast<size_t>(FRecordBufferSize));
+    TKDBNavigationInfo nav;
+    nav.GetRecordMode = grmNext;
+    nav.RecordBuffer = row.data();
+    nav.FirstPosition = true;
+    for (GetRecordBuffer(sessionID, nav); nav.GetRecordResult == grrOK; GetRecordBuffer(sessionID, nav))
+      action(row.data(), nav.RecordID);
+  }
 
   int64_t FRecordCount = 0;
   // Advanced with every row added, changed or removed, 0 when emptied: cached views of the

@@ -27,6 +27,7 @@ class TKDBTableCursor {
   bool InBatchUpdate = false;  // changes are committed by the caller when the batch ends
   bool Temporary = false;
   bool HoldsTableLock = false;
+  bool Repairing = false;  // opening checks the table's counts and rebuilds what disagrees
 
   // The order followed (an index's object ID, -1 for physical order) and the position in it.
   int32_t IndexID = -1;
