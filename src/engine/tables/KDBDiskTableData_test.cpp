@@ -173,6 +173,30 @@ TEST_F(KDBDiskTableDataTest, RecordNumbersAgreeInPhysicalAndIndexOrderAndDeletin
   table.CloseTable(cursor);
 }
 
+TEST_F(KDBDiskTableDataTest, AMoveFromARowAnotherCursorDeletedGoesToTheClosestKey) {
+  TTableTestDatabase db(FPath);
+  CreateReceiptTable(db);
+  TKDBDiskTableData table(db.Files(), "Příjem");
+  TTestCursor reader("Příjem", db.SessionID()), writer("Příjem", db.SessionID());
+  table.OpenTable(reader);
+  table.OpenTable(writer);
+  int ean = 0;
+  for (const char* name : {"a", "b", "b", "b", "c", "d"}) Insert(table, writer, std::to_string(++ean), name);
+  reader.IndexID = writer.IndexID = IndexID(table, "Název");
+  table.SetRecNo(reader, 3);  // the second "b"
+  table.SetRecNo(writer, 3);
+  ASSERT_TRUE(table.DeleteRecord(writer));
+  ASSERT_EQ(table.GetRecordBuffer(reader, grmNext), grrOK);
+  EXPECT_EQ(KDBGetText(table.FieldDefs(), reader.RecordBuffer.data(), "Název"), "c");  // equal keys skipped
+  table.SetRecNo(reader, 3);  // the "c"
+  table.SetRecNo(writer, 3);
+  ASSERT_TRUE(table.DeleteRecord(writer));
+  ASSERT_EQ(table.GetRecordBuffer(reader, grmPrior), grrOK);
+  EXPECT_EQ(KDBGetText(table.FieldDefs(), reader.RecordBuffer.data(), "Název"), "b");
+  table.CloseTable(writer);
+  table.CloseTable(reader);
+}
+
 TEST_F(KDBDiskTableDataTest, AFailedCreationLeavesNothingInTheFile) {
   TTableTestDatabase db(FPath);
   CreateReceiptTable(db);
