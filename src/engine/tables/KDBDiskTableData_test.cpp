@@ -197,6 +197,21 @@ TEST_F(KDBDiskTableDataTest, AMoveFromARowAnotherCursorDeletedGoesToTheClosestKe
   table.CloseTable(reader);
 }
 
+TEST_F(KDBDiskTableDataTest, RowOperationsNeedAnOpenTableAndARow) {
+  TTableTestDatabase db(FPath);
+  CreateReceiptTable(db);
+  TKDBDiskTableData table(db.Files(), "Příjem");
+  TTestCursor cursor("Příjem", db.SessionID());
+  EXPECT_EQ(KDBRaisedBy([&] { table.RecordBufferSize(); }).Code, 10131);
+  EXPECT_EQ(KDBRaisedBy([&] { table.InsertRecord(cursor); }).Code, 20135);
+  EXPECT_EQ(KDBRaisedBy([&] { table.DeleteRecord(cursor); }).Code, 20137);
+  EXPECT_EQ(KDBRaisedBy([&] { table.UpdateRecord(cursor); }).Code, 20138);
+  table.OpenTable(cursor);
+  EXPECT_EQ(KDBRaisedBy([&] { table.InsertRecord(cursor); }).Code, 20136);
+  EXPECT_EQ(KDBRaisedBy([&] { table.UpdateRecord(cursor); }).Code, 20139);
+  table.CloseTable(cursor);
+}
+
 TEST_F(KDBDiskTableDataTest, AFailedCreationLeavesNothingInTheFile) {
   TTableTestDatabase db(FPath);
   CreateReceiptTable(db);
@@ -314,6 +329,13 @@ TEST_F(KDBDiskTableDataTest, IndexesFollowTheRowsAndTemporaryOnesServeOneSession
   EXPECT_EQ(temporary.rfind("TEMPORARY_INDEX_{", 0), 0u);
   EXPECT_EQ(table.FindOrCreateIndex(cursor, {"Název"}, {"DESC"}, {""}, isCreated), temporary);
   EXPECT_FALSE(isCreated);
+  bool multiUser = true, repairNeeded = false;
+  TTestCursor secondSession("Příjem", db.Files().ConnectSession(multiUser, repairNeeded));
+  table.OpenTable(secondSession);
+  EXPECT_NE(table.FindOrCreateIndex(secondSession, {"Název"}, {"DESC"}, {""}, isCreated), temporary);
+  EXPECT_TRUE(isCreated);
+  table.CloseTable(secondSession);
+  db.Files().DisconnectSession(secondSession.SessionID);
 
   // Another connection (as another process would) adds a row: the temporary index catches up.
   {
