@@ -89,12 +89,12 @@ std::vector<int32_t> TKDBBlobStore::ReadChain(int32_t sessionID, int32_t pageNo,
 }
 
 TKDBPageItemID TKDBBlobStore::StoreBlob(int32_t sessionID, const TKDBDiskBLOBCache& cache) {
-  return IsSmallBlob(static_cast<int64_t>(cache.BlobData.size())) ? StoreSmallBlob(sessionID, cache)
+  return IsSmallBlob(cache.StoredSize()) ? StoreSmallBlob(sessionID, cache)
                                                                    : StoreLargeBlob(sessionID, cache);
 }
 
 TKDBPageItemID TKDBBlobStore::StoreSmallBlob(int32_t sessionID, const TKDBDiskBLOBCache& cache) {
-  const auto itemSize = static_cast<int32_t>(KDBBlobHeaderSize + cache.BlobData.size());
+  const auto itemSize = static_cast<int32_t>(KDBBlobHeaderSize + cache.StoredSize());
   int32_t pageNo = -1;
   if (!LBlobPageIndex->FindPageForNewBlob(sessionID, itemSize, pageNo)) pageNo = AddBlobPage(sessionID);
   TKDBPageGuard page = BlobPage(sessionID, pageNo);
@@ -106,7 +106,7 @@ TKDBPageItemID TKDBBlobStore::StoreSmallBlob(int32_t sessionID, const TKDBDiskBL
 
 TKDBPageItemID TKDBBlobStore::StoreLargeBlob(int32_t sessionID, const TKDBDiskBLOBCache& cache) {
   const int32_t dataSize = LPageManager->GetPageDataSize();
-  const auto storedSize = static_cast<int64_t>(cache.BlobData.size());
+  const int64_t storedSize = cache.StoredSize();
   std::vector<int32_t> dataPages{AddBlobPage(sessionID)};
   int32_t offset = FirstPageDataOffset;
   for (int64_t written = 0; written < storedSize;) {
@@ -116,7 +116,7 @@ TKDBPageItemID TKDBBlobStore::StoreLargeBlob(int32_t sessionID, const TKDBDiskBL
     }
     const auto chunk = static_cast<int32_t>(std::min<int64_t>(storedSize - written, dataSize - offset));
     TKDBPageGuard page = BlobPage(sessionID, dataPages.back());
-    std::memcpy(page->GetPageData() + offset, cache.BlobData.data() + written, static_cast<size_t>(chunk));
+    cache.ReadStored(written, page->GetPageData() + offset, chunk);
     page->SetIsDirty(true);
     offset += chunk;
     written += chunk;
@@ -188,18 +188,17 @@ bool TKDBBlobStore::ReadSmallBlob(int32_t sessionID, TKDBPageItemID locator, TKD
 void TKDBBlobStore::ReadLargeBlob(int32_t sessionID, int32_t firstPageNo, TKDBDiskBLOBCache& cache) {
   const TLargeBlob blob = LoadLargeBlob(sessionID, firstPageNo);
   const int32_t dataSize = LPageManager->GetPageDataSize();
-  std::vector<uint8_t> bytes(static_cast<size_t>(blob.Header.StoredSize));
+  cache.StartStored(blob.Header.StoredSize);
   int64_t done = 0;
   for (size_t i = 0; i < blob.DataPages.size() && done < blob.Header.StoredSize; ++i) {
     const int32_t offset = i == 0 ? FirstPageDataOffset : 0;
     const auto chunk = static_cast<int32_t>(std::min<int64_t>(blob.Header.StoredSize - done, dataSize - offset));
     TKDBPageGuard page = BlobPage(sessionID, blob.DataPages[i]);
-    std::memcpy(bytes.data() + done, page->GetPageData() + offset, static_cast<size_t>(chunk));
+    cache.AppendStored(page->GetPageData() + offset, chunk);
     done += chunk;
   }
   cache.NumBlocks = blob.Header.NumBlocks;
   cache.UncompressedSize = blob.Header.UncompressedSize;
-  cache.BlobData = std::move(bytes);
   cache.Modified = false;
 }
 

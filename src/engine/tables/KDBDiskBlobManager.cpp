@@ -12,27 +12,6 @@ bool NamesStoredValue(TKDBPageItemID locator) { return locator.PageNo != 0 && lo
 
 constexpr TKDBPageItemID NoValue{-1, KDBLargeBlobItemNo};
 
-// Stream transfers move at most this many bytes at a time (Read and Write count in int32).
-int32_t ChunkSize(int64_t left) { return static_cast<int32_t>(std::min<int64_t>(left, KDBDefaultStreamBlockSize)); }
-
-void WriteAll(TKDBStream& stream, const std::vector<uint8_t>& bytes) {
-  const auto size = static_cast<int64_t>(bytes.size());
-  for (int64_t done = 0; done < size; done += ChunkSize(size - done))
-    stream.WriteBuffer(bytes.data() + done, ChunkSize(size - done));
-}
-
-// The whole content of the stream; its position stays where it was.
-std::vector<uint8_t> ReadAll(TKDBStream& stream) {
-  const int64_t position = stream.Position();
-  std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-  const auto size = static_cast<int64_t>(bytes.size());
-  stream.SetPosition(0);
-  for (int64_t done = 0; done < size; done += ChunkSize(size - done))
-    stream.ReadBuffer(bytes.data() + done, ChunkSize(size - done));
-  stream.SetPosition(position);
-  return bytes;
-}
-
 }  // namespace
 
 TKDBDiskBlobManager::TKDBDiskBlobManager(TKDBPageManager& pageManager, TKDBBaseFieldManager& fieldManager,
@@ -133,7 +112,7 @@ void TKDBDiskBlobManager::CopyBlobFromRecordBufferToStream(int32_t sessionID, ui
   descriptor.UncompressedSize = 0;
   if (IsNullBit(fieldNo, recordBuffer)) return;
   const TKDBDiskBLOBCache& value = LoadedValue(sessionID, recordBuffer, fieldNo, KDBErrCannotReadBlob);
-  WriteAll(stream, value.BlobData);
+  value.SaveStored(stream);
   descriptor.NumBlocks = value.NumBlocks;
   descriptor.UncompressedSize = value.UncompressedSize;
 }
@@ -145,7 +124,7 @@ void TKDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(uint8_t* recordBuffer
   TKDBDiskBLOBCache value;
   value.NumBlocks = static_cast<int32_t>(descriptor.NumBlocks);
   value.UncompressedSize = descriptor.UncompressedSize;
-  value.BlobData = ReadAll(stream.StoredBytes());
+  value.LoadStored(stream.StoredBytes());
   SetValue(recordBuffer, fieldNo, std::move(value));
 }
 
@@ -157,8 +136,8 @@ void TKDBDiskBlobManager::GetDirectBlobInfoFromRecordBuffer(int32_t sessionID, u
   descriptor = {};
   if (IsNullBit(fieldNo, recordBuffer)) return;
   const TKDBDiskBLOBCache& value = LoadedValue(sessionID, recordBuffer, fieldNo, KDBErrCannotReadDirectBlob);
-  data = value.BlobData;
-  descriptor = {value.NumBlocks, value.UncompressedSize, static_cast<int64_t>(value.BlobData.size())};
+  data = value.StoredBytes();
+  descriptor = {value.NumBlocks, value.UncompressedSize, value.StoredSize()};
 }
 
 void TKDBDiskBlobManager::SetDirectBlobInfoFromRecordBuffer(uint8_t* recordBuffer, std::vector<uint8_t> data,

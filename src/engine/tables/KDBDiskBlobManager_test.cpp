@@ -153,7 +153,8 @@ TEST_F(KDBDiskBlobManagerTest, ARowsValueIsCopiedToAStreamAsItsStoredBytes) {
   TKDBDiskBLOBCache value = Value(2000, 'b');
   value.NumBlocks = 4;
   value.UncompressedSize = 9000;
-  FBlobs.SetValue(FRow.data(), 2, value);
+  const std::vector<uint8_t> stored = value.BlobData;
+  FBlobs.SetValue(FRow.data(), 2, std::move(value));
   FBlobs.WriteBlobs(Session, FRow.data());
   Commit();
 
@@ -170,7 +171,7 @@ TEST_F(KDBDiskBlobManagerTest, ARowsValueIsCopiedToAStreamAsItsStoredBytes) {
   stream.SetPosition(0);
   stream.ReadBuffer(written.data(), static_cast<int32_t>(written.size()));
   std::vector<uint8_t> expected{'a', 'b'};
-  expected.insert(expected.end(), value.BlobData.begin(), value.BlobData.end());
+  expected.insert(expected.end(), stored.begin(), stored.end());
   EXPECT_EQ(written, expected);
 
   // A NULL field writes nothing and answers no blocks and no bytes.

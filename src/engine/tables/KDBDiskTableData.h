@@ -162,6 +162,8 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // Opens the table just for the step, with the cursor exclusive, and closes it again.
   template <typename TStep>
   void WithTableOpenExclusively(TKDBTableCursor& cursor, TStep step);
+  // A cursor without a row image of the table's layout gets an empty one.
+  void PrepareRecordBuffer(TKDBTableCursor& cursor) const;
   void RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes);
   void CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
                          const TKDBErrorCode& noRow) const;

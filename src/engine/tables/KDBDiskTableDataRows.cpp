@@ -2,6 +2,7 @@
 // view, and moves in the cursor's order.
 
 #include "engine/base/KDBException.h"
+#include "engine/metadata/KDBRecordBuffer.h"
 #include "engine/tables/KDBDiskTableData.h"
 
 void TKDBDiskTableData::CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
@@ -9,6 +10,13 @@ void TKDBDiskTableData::CheckRowOperation(const TKDBTableCursor& cursor, const T
   if (!FRecordManager) throw EKDBException(noRecordManager);
   if (cursor.RecordBuffer.size() < static_cast<size_t>(FRecordManager->FRecordBufferSize))
     throw EKDBException(noRow);
+}
+
+void TKDBDiskTableData::PrepareRecordBuffer(TKDBTableCursor& cursor) const {
+  const auto size = static_cast<size_t>(FRecordManager->FRecordBufferSize);
+  if (cursor.RecordBuffer.size() >= size) return;
+  cursor.RecordBuffer.assign(size, 0);
+  InitMemRecordBuffer(FFieldManager->FFieldDefs, cursor.RecordBuffer.data());
 }
 
 void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes) {
@@ -107,6 +115,7 @@ bool TKDBDiskTableData::DeleteRecord(TKDBTableCursor& cursor) {
     RefreshForMultiUser(session, true);
     std::vector<uint8_t> stored(static_cast<size_t>(FRecordManager->FRecordBufferSize));
     if (!ReadRecordForKey(session, cursor.RecordID, stored.data())) return false;
+    PrepareRecordBuffer(cursor);
     TKDBPageItemID neighbour;
     bool hasNeighbour = false;
     FindNeighbourAfterDelete(cursor, neighbour, hasNeighbour);
@@ -133,6 +142,7 @@ bool TKDBDiskTableData::DeleteRecord(TKDBTableCursor& cursor) {
 TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
   std::lock_guard lock(CSect());
   RefreshForMultiUser(cursor.SessionID, true);
+  PrepareRecordBuffer(cursor);
   TKDBNavigationInfo nav{mode,         cursor.IndexID,      cursor.RecordID, cursor.RecordBuffer.data(),
                          cursor.FirstPosition, cursor.LastPosition, grrOK};
   if (cursor.IndexID == -1 || mode == grmCurrent) FRecordManager->GetRecordBuffer(cursor.SessionID, nav);
@@ -146,6 +156,7 @@ TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, 
 void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
   std::lock_guard lock(CSect());
   RefreshForMultiUser(cursor.SessionID, true);
+  PrepareRecordBuffer(cursor);
   const TKDBPageItemID recordID =
       cursor.IndexID == -1 ? FRecordManager->SetRecNo(cursor.SessionID, recNo)
                            : FIndexManager->OpenIndex(cursor.IndexID).GetRecordIDByRecNo(cursor.SessionID, recNo);

@@ -188,8 +188,8 @@ TEST_F(KDBDiskTableDataTest, AMoveFromARowAnotherCursorDeletedGoesToTheClosestKe
   ASSERT_TRUE(table.DeleteRecord(writer));
   ASSERT_EQ(table.GetRecordBuffer(reader, grmNext), grrOK);
   EXPECT_EQ(KDBGetText(table.FieldDefs(), reader.RecordBuffer.data(), "Název"), "c");  // equal keys skipped
-  table.SetRecNo(reader, 3);  // the "c"
-  table.SetRecNo(writer, 3);
+  table.SetRecNo(reader, 4);  // the "c"
+  table.SetRecNo(writer, 4);
   ASSERT_TRUE(table.DeleteRecord(writer));
   ASSERT_EQ(table.GetRecordBuffer(reader, grmPrior), grrOK);
   EXPECT_EQ(KDBGetText(table.FieldDefs(), reader.RecordBuffer.data(), "Název"), "b");

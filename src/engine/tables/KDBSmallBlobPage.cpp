@@ -51,7 +51,7 @@ int16_t TKDBSmallBlobPage::NewItemNo() const {
 }
 
 TKDBPageItemID TKDBSmallBlobPage::AddBlob(const TKDBDiskBLOBCache& cache, int32_t sizeInBlobPageIndex) {
-  const auto storedSize = static_cast<int64_t>(cache.BlobData.size());
+  const int64_t storedSize = cache.StoredSize();
   int32_t endOffset = 0;
   FindItem(-1, endOffset);  // no item is numbered -1: this only finds the end of the items
   const int64_t itemSize = KDBBlobHeaderSize + storedSize;
@@ -61,7 +61,7 @@ TKDBPageItemID TKDBSmallBlobPage::AddBlob(const TKDBDiskBLOBCache& cache, int32_
   const int16_t itemNo = NewItemNo();
   uint8_t* item = PageData() + endOffset;
   TKDBBlobHeader{itemNo, cache.NumBlocks, storedSize, cache.UncompressedSize}.Write(item);
-  if (storedSize > 0) std::memcpy(item + KDBBlobHeaderSize, cache.BlobData.data(), static_cast<size_t>(storedSize));
+  if (storedSize > 0) cache.ReadStored(0, item + KDBBlobHeaderSize, static_cast<int32_t>(storedSize));
   KDBPutLE<uint16_t>(PageData(), static_cast<uint16_t>(BlobCount() + 1));
   SetIsDirty(true);
   return {PageNo(), static_cast<uint16_t>(itemNo)};
@@ -86,7 +86,8 @@ bool TKDBSmallBlobPage::ReadBlob(TKDBDiskBLOBCache& cache, TKDBPageItemID locato
   const uint8_t* bytes = PageData() + offset + KDBBlobHeaderSize;
   cache.NumBlocks = header.NumBlocks;
   cache.UncompressedSize = header.UncompressedSize;
-  cache.BlobData.assign(bytes, bytes + header.StoredSize);
+  cache.StartStored(header.StoredSize);
+  cache.AppendStored(bytes, static_cast<int32_t>(header.StoredSize));
   cache.Modified = false;
   return true;
 }
