@@ -261,6 +261,35 @@ TEST_F(KDBDiskPageManagerTest, RollbackDiscardsChangesAndAddedPages) {
   EXPECT_EQ(manager->InternalReadPageState(added), KDBPageStateRemoved);
 }
 
+// A change larger than the memory a session may hold: the pages it adds go to the file ahead of
+// the commit, the pages it changes stay private, and a rollback still takes everything back.
+TEST_F(KDBDiskPageManagerTest, ALargeChangeWritesItsNewPagesAheadAndStillCommitsOrRollsBackWhole) {
+  auto manager = Created(1024);
+  manager->SetDirtyBytesLimit(0);  // the least: 64 pages
+  const int32_t existing = AddTextPage(*manager, 0, "before");
+  manager->ApplyChanges(0);
+  for (const bool commit : {false, true}) {
+    SetText(*manager, 0, existing, commit ? "after!" : "undone");
+    std::vector<int32_t> added;
+    for (int i = 0; i < 500; ++i) added.push_back(AddTextPage(*manager, 0, "page " + std::to_string(i)));
+    EXPECT_LE(manager->PeakDirtyPageCount(), 64 + 1);
+    EXPECT_EQ(TextOf(*manager, 1, existing), "before") << "another session sees no change before the commit";
+    EXPECT_EQ(TextOf(*manager, 0, added[3]), "page 3");  // the session reads back what it wrote early
+    auto* freeSpace = dynamic_cast<TKDBDatabaseFreeSpaceManager*>(manager->FreeSpaceManager());
+    if (!commit) {
+      manager->CancelChanges(0);
+      for (const int32_t pageNo : added) ASSERT_FALSE(freeSpace->GetPageUsageFromPFS(pageNo)) << pageNo;
+      EXPECT_EQ(TextOf(*manager, 0, existing), "before");
+      continue;
+    }
+    manager->ApplyChanges(0);
+    manager.reset();
+    manager = Opened(false);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(TextOf(*manager, 0, added[size_t(i)]), "page " + std::to_string(i));
+    EXPECT_EQ(TextOf(*manager, 0, existing), "after!");
+  }
+}
+
 TEST_F(KDBDiskPageManagerTest, PageAddedAndRemovedInOneSessionIsFreedAtCommit) {
   auto manager = Created();
   const int32_t pageNo = AddTextPage(*manager, 0, "short-lived");

@@ -1,6 +1,7 @@
 #include "engine/disk/KDBPageManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBMemoryManager.h"
@@ -139,16 +140,42 @@ void TKDBPageManager::PutPage(TKDBPage* page) {
     FreeDetachedPage(page);
     return;
   }
-  if (page->FParentList != &FSharedPages) return;
+  if (page->FParentList != &FSharedPages) {
+    SpillAddedPages(SessionPageInfo(page->FSessionID));
+    return;
+  }
   if (page->FIsDirty) {
     TKDBSessionPageInfo& info = SessionPageInfo(page->FSessionID);
     std::unique_ptr<TKDBPage> owned = FSharedPages.Delete(page->PageNo());
     owned->FParentList = &info.DirtyPages;
     info.DirtyPages.Insert(std::move(owned));
+    SpillAddedPages(info);
     return;
   }
   FSharedPages.UpdateLRU(*page);
   TrimSharedPages();
+}
+
+int32_t TKDBPageManager::DirtyPageLimit() const {
+  return static_cast<int32_t>(std::max<int64_t>(64, FDirtyBytesLimit / std::max<int32_t>(FPageSize, 1)));
+}
+
+void TKDBPageManager::SpillAddedPages(TKDBSessionPageInfo& info) {
+  FPeakDirtyPageCount = std::max(FPeakDirtyPageCount, info.DirtyPages.ItemCount());
+  const int32_t limit = DirtyPageLimit();
+  if (info.DirtyPages.ItemCount() <= std::max(limit, info.NextSpillAt)) return;
+  const std::unordered_set<int32_t> added(info.AddedPageNumbers.begin(), info.AddedPageNumbers.end());
+  std::vector<int32_t> spilled;
+  for (const TKDBPageElement& element : info.DirtyPages.Items())
+    if (element.Page->FUseCount == 0 && added.count(element.Page->PageNo())) spilled.push_back(element.Page->PageNo());
+  for (const int32_t pageNo : spilled) {
+    TKDBPage* page = info.DirtyPages.Find(pageNo);
+    InternalWritePage(*page);
+    page->FIsDirty = false;
+    info.DirtyPages.Delete(pageNo);
+  }
+  // Changed pages that are not new stay; look again only after as many more have come.
+  info.NextSpillAt = info.DirtyPages.ItemCount() + limit / 2;
 }
 
 void TKDBPageManager::TrimSharedPages() {
@@ -206,6 +233,7 @@ void TKDBPageManager::WriteSessionChanges(int32_t sessionID) {
   ApplyRemovedPages(info);
   info.AddedPageNumbers.clear();
   WriteDirtyPages(info);
+  info.NextSpillAt = 0;
 }
 
 void TKDBPageManager::ApplyRemovedPages(TKDBSessionPageInfo& info) {
@@ -246,8 +274,11 @@ void TKDBPageManager::CancelChanges(int32_t sessionID) {
   }
   info.DirtyPages.Clear();
   info.RemovedPageNumbers.clear();
+  info.NextSpillAt = 0;
   while (!info.AddedPageNumbers.empty()) {
-    InternalRemovePage(info.AddedPageNumbers.front());
+    const int32_t pageNo = info.AddedPageNumbers.front();
+    InternalRemovePage(pageNo);
     info.AddedPageNumbers.erase(info.AddedPageNumbers.begin());
+    DropSharedPage(pageNo);  // read back after it was written ahead of the commit
   }
 }

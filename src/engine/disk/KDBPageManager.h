@@ -25,12 +25,17 @@ inline constexpr int32_t KDBSystemSessionID = -2;
 inline constexpr int32_t KDBInvalidSessionID = -1;
 // The shared cache never holds more unused pages than this.
 inline constexpr int32_t KDBMaxCacheCapacity = 1000;
+// A session whose changed pages take more memory than this writes the pages it added ahead of
+// its commit (see SpillAddedPages).
+inline constexpr int64_t KDBSessionDirtyBytesLimit = 8 * 1024 * 1024;
 
 struct TKDBSessionPageInfo {
   int32_t SessionID = KDBInvalidSessionID;
   TKDBSortedPageList DirtyPages;
   std::vector<int32_t> AddedPageNumbers;
   std::vector<int32_t> RemovedPageNumbers;
+  // Added pages are written early again only when the changed pages have grown past this.
+  int32_t NextSpillAt = 0;
 };
 
 class TKDBPageManager {
@@ -72,6 +77,12 @@ class TKDBPageManager {
   // 20097 while any session has uncommitted pages.
   void CheckNoUncommittedPages() const;
 
+  // How many changed pages a session keeps in memory before it writes its added ones early.
+  int32_t DirtyPageLimit() const;
+  void SetDirtyBytesLimit(int64_t bytes) { FDirtyBytesLimit = bytes; }
+  // The most changed pages any session has held in memory at once.
+  int32_t PeakDirtyPageCount() const { return FPeakDirtyPageCount; }
+
   int32_t CacheCapacity() const { return FCacheCapacity; }
   void SetCacheCapacity(int32_t capacity) { FCacheCapacity = capacity; }
   const TKDBSortedPageList& SharedPages() const { return FSharedPages; }
@@ -111,8 +122,15 @@ class TKDBPageManager {
   void CheckDirtyPagesWritable(const TKDBSessionPageInfo& info) const;
   void ApplyRemovedPages(TKDBSessionPageInfo& info);
   void WriteDirtyPages(TKDBSessionPageInfo& info);
+  // Pages a session added are free in the committed file: nothing committed refers to them, so
+  // they may reach their place before the commit without harm to anybody (a crash leaves them
+  // unreferenced; a rollback frees them as it frees every added page). Beyond the limit, the
+  // added pages not in use leave memory that way.
+  void SpillAddedPages(TKDBSessionPageInfo& info);
 
   int32_t FCacheCapacity;
+  int64_t FDirtyBytesLimit = KDBSessionDirtyBytesLimit;
+  int32_t FPeakDirtyPageCount = 0;
   TKDBSortedPageList FSharedPages;
   std::vector<std::unique_ptr<TKDBPage>> FDetachedPages;
   std::map<int32_t, TKDBSessionPageInfo> FSessions;
