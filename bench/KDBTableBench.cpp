@@ -6,7 +6,8 @@
 //   row making        only making the rows, which every insert below includes
 //   insert            every row in one transaction, committed at the end
 //   read in order     all rows in the order of the index on EAN, on the name, on DS
-//   read by number    every row once by its record number (SQLite: rowid), in random order
+//   read by number    KDB_BENCH_LOOKUPS rows (default 10 000) by record number (SQLite: rowid), in
+//                     random order, each once
 //   insert, commits   a second file filled with a commit after every 10 000 rows
 // Each phase reports time per row, pages read from and written to the file per row, the file
 // size and pages per row, and the process's resident memory: at the start and at the peak of
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,16 +42,34 @@
 namespace {
 
 constexpr int64_t DefaultRowCount = 1000000;
+constexpr int64_t DefaultLookupCount = 10000;
 constexpr int64_t CommitEvery = 10000;
 constexpr double MB = 1024.0 * 1024.0;
 
+// A positive count from the environment, else the default.
+int64_t CountFromEnvironment(const char* name, int64_t defaultCount) {
+  const char* text = std::getenv(name);
+  const int64_t count = text && *text ? std::atoll(text) : 0;
+  return count > 0 ? count : defaultCount;
+}
+
 int64_t RowCount() {
-  static const int64_t rowCount = [] {
-    const char* text = std::getenv("KDB_BENCH_ROWS");
-    const int64_t count = text && *text ? std::atoll(text) : DefaultRowCount;
-    return count > 0 ? count : DefaultRowCount;
-  }();
+  static const int64_t rowCount = CountFromEnvironment("KDB_BENCH_ROWS", DefaultRowCount);
   return rowCount;
+}
+
+// Reads by record number: KDB_BENCH_LOOKUPS, default 10 000, at most every row once.
+int64_t LookupCount() {
+  static const int64_t lookupCount =
+      std::min(CountFromEnvironment("KDB_BENCH_LOOKUPS", DefaultLookupCount), RowCount());
+  return lookupCount;
+}
+
+// The processor time of the process, which other work on the machine does not stretch.
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 enum TEngine { enKDB, enSQLite };
@@ -71,27 +91,25 @@ std::unique_ptr<TStoreFile>& FilledStore(TEngine engine) {
   return stores[engine];
 }
 
-// What every read must see: all rows, the sum of their use-by dates.
-const TRowsRead& ExpectedRows() {
-  static const TRowsRead expected = [] {
-    TRowsRead rows;
-    TReceiptRow row;
-    for (int64_t rowNo = 0; rowNo < RowCount(); ++rowNo) {
-      MakeReceiptRow(rowNo, RowCount(), row);
-      ++rows.Rows;
-      rows.DSSum += row.DS;
-    }
-    return rows;
-  }();
-  return expected;
+// What a read of the rows with these record numbers must see.
+TRowsRead ExpectedRows(int64_t rowCount, const std::vector<int64_t>* recordNumbers) {
+  TRowsRead rows;
+  TReceiptRow row;
+  for (int64_t i = 0; i < rowCount; ++i) {
+    MakeReceiptRow(recordNumbers ? (*recordNumbers)[static_cast<size_t>(i)] - 1 : i, RowCount(), row);
+    ++rows.Rows;
+    rows.DSSum += row.DS;
+  }
+  return rows;
 }
 
-// Every record number once, in random order.
+// Distinct record numbers in random order, LookupCount of them.
 const std::vector<int64_t>& RandomRecordNumbers() {
   static const std::vector<int64_t> numbers = [] {
     std::vector<int64_t> all(static_cast<size_t>(RowCount()));
     std::iota(all.begin(), all.end(), 1);
     std::shuffle(all.begin(), all.end(), std::mt19937_64(17));
+    all.resize(static_cast<size_t>(LookupCount()));
     return all;
   }();
   return numbers;
@@ -100,6 +118,7 @@ const std::vector<int64_t>& RandomRecordNumbers() {
 // The figures of one phase of one engine.
 struct TPhaseFigures {
   double NsPerRow = 0;
+  double CpuNsPerRow = 0;
   double ReadsPerRow = 0;
   double WritesPerRow = 0;
   double StartMB = 0;
@@ -121,28 +140,32 @@ std::vector<std::string>& PhaseOrder() {
 // Runs one phase on the store, times it and reports its figures to the benchmark and to the
 // summary.
 void RunPhase(benchmark::State& state, const std::string& phase, TEngine engine, TReceiptStore& store,
-              const std::function<void()>& work) {
+              int64_t rowCount, const std::function<void()>& work) {
   const TPageTransfers before = store.PageTransfers();
   const TPhaseMemory memory;
+  const double cpuStart = ProcessSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double cpuSeconds = ProcessSeconds() - cpuStart;
   const TPageTransfers after = store.PageTransfers();
   state.SetIterationTime(elapsed.count());
 
-  const auto rows = static_cast<double>(RowCount());
+  const auto rows = static_cast<double>(rowCount);
   TPhaseFigures figures;
   figures.NsPerRow = elapsed.count() * 1e9 / rows;
+  figures.CpuNsPerRow = cpuSeconds * 1e9 / rows;
   figures.ReadsPerRow = static_cast<double>(after.Reads - before.Reads) / rows;
   figures.WritesPerRow = static_cast<double>(after.Writes - before.Writes) / rows;
   figures.StartMB = static_cast<double>(memory.StartBytes()) / MB;
   figures.PeakMB = static_cast<double>(memory.PeakBytes()) / MB;
   const int64_t fileBytes = store.FileBytes();
   figures.FileMB = static_cast<double>(fileBytes) / MB;
-  figures.FilePagesPerRow = static_cast<double>(fileBytes / store.PageSize()) / rows;
+  figures.FilePagesPerRow = static_cast<double>(fileBytes / store.PageSize()) / static_cast<double>(RowCount());
 
   state.counters["rows_per_s"] = rows / elapsed.count();
   state.counters["ns_per_row"] = figures.NsPerRow;
+  state.counters["cpu_ns_per_row"] = figures.CpuNsPerRow;
   state.counters["reads_per_row"] = figures.ReadsPerRow;
   state.counters["writes_per_row"] = figures.WritesPerRow;
   state.counters["rss_start_MB"] = figures.StartMB;
@@ -153,11 +176,10 @@ void RunPhase(benchmark::State& state, const std::string& phase, TEngine engine,
   Results()[phase][engine] = figures;
 }
 
-void CheckRead(benchmark::State& state, const TRowsRead& read) {
-  if (read.Rows != ExpectedRows().Rows || read.DSSum != ExpectedRows().DSSum)
+void CheckRead(benchmark::State& state, const TRowsRead& read, const TRowsRead& expected) {
+  if (read.Rows != expected.Rows || read.DSSum != expected.DSSum)
     state.SkipWithError(("read " + std::to_string(read.Rows) + " rows with DS sum " + std::to_string(read.DSSum) +
-                         ", expected " + std::to_string(ExpectedRows().Rows) + " and " +
-                         std::to_string(ExpectedRows().DSSum))
+                         ", expected " + std::to_string(expected.Rows) + " and " + std::to_string(expected.DSSum))
                             .c_str());
 }
 
@@ -189,7 +211,7 @@ void BM_Insert(benchmark::State& state, TEngine engine, int64_t commitEvery) {
     Guarded(state, [&] {
       auto file = std::make_unique<TStoreFile>(engine);
       const std::string phase = commitEvery ? "insert, commit every " + std::to_string(commitEvery) : "insert";
-      RunPhase(state, phase, engine, *file->Store, [&] { file->Store->Insert(RowCount(), commitEvery); });
+      RunPhase(state, phase, engine, *file->Store, RowCount(), [&] { file->Store->Insert(RowCount(), commitEvery); });
       if (!commitEvery) FilledStore(engine) = std::move(file);
     });
   }
@@ -204,9 +226,9 @@ void BM_ReadInIndexOrder(benchmark::State& state, TEngine engine, const char* fi
     Guarded(state, [&] {
       TReceiptStore& store = *FilledStore(engine)->Store;
       TRowsRead read;
-      RunPhase(state, std::string("read in ") + fieldName + " order", engine, store,
+      RunPhase(state, std::string("read in ") + fieldName + " order", engine, store, RowCount(),
                [&] { read = store.ReadInIndexOrder(fieldName); });
-      CheckRead(state, read);
+      CheckRead(state, read, ExpectedRows(RowCount(), nullptr));
     });
   }
 }
@@ -221,8 +243,9 @@ void BM_ReadByRecordNumber(benchmark::State& state, TEngine engine) {
       TReceiptStore& store = *FilledStore(engine)->Store;
       const std::vector<int64_t>& numbers = RandomRecordNumbers();
       TRowsRead read;
-      RunPhase(state, "read by record number", engine, store, [&] { read = store.ReadByRecordNumbers(numbers); });
-      CheckRead(state, read);
+      RunPhase(state, "read by record number", engine, store, LookupCount(),
+               [&] { read = store.ReadByRecordNumbers(numbers); });
+      CheckRead(state, read, ExpectedRows(LookupCount(), &numbers));
     });
   }
 }
@@ -260,6 +283,8 @@ void PrintSummary() {
     std::printf("  %-24s %10.0f ns %10.0f ns  ratio %.2f", "time per row", kdb.NsPerRow, sqlite.NsPerRow,
                 kdb.NsPerRow / sqlite.NsPerRow);
     if (phase.starts_with("insert")) std::printf("  (%.0f / %.0f rows/s)", 1e9 / kdb.NsPerRow, 1e9 / sqlite.NsPerRow);
+    std::printf("\n  %-24s %10.0f ns %10.0f ns  ratio %.2f", "processor time per row", kdb.CpuNsPerRow,
+                sqlite.CpuNsPerRow, kdb.CpuNsPerRow / sqlite.CpuNsPerRow);
     std::printf("\n  %-24s %10.3f    %10.3f\n", "page reads per row", kdb.ReadsPerRow, sqlite.ReadsPerRow);
     std::printf("  %-24s %10.3f    %10.3f\n", "page writes per row", kdb.WritesPerRow, sqlite.WritesPerRow);
     std::printf("  %-24s %7.0f/%-5.0f MB %7.0f/%-5.0f MB\n", "memory start/peak", kdb.StartMB, kdb.PeakMB,
