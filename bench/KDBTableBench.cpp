@@ -9,10 +9,10 @@
 //   read by number    KDB_BENCH_LOOKUPS rows (default 10 000) by record number (SQLite: rowid), in
 //                     random order, each once
 //   insert, commits   a second file filled with a commit after every 10 000 rows
-// Each phase reports time per row, pages read from and written to the file per row, the file
-// size and pages per row, and the process's resident memory: at the start and at the peak of
-// the phase (the peak is reset when a phase starts). A summary with the engine / SQLite ratios
-// follows at the end.
+// Each phase reports time per row (wall clock and processor time), pages read from and written
+// to the file per row, the file size and pages per row, and the process's resident memory: at
+// the start and at the peak of the phase (the peak is reset when a phase starts). A summary
+// with the engine / SQLite ratios follows at the end.
 //
 // Both files lie in a temporary folder under $TMPDIR and stay in the system's file cache: these
 // are figures of the engines' own work, not of the disk.
@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
