@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "KDBBenchFolder.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/btree/KDBBTree.h"
 #include "engine/btree/KDBRecordKeyRef.h"
@@ -56,13 +56,6 @@ class TBenchTable : public TKDBKeyRecordSource {
   bool ReadRecordForKey(int32_t, const TKDBPageItemID&, uint8_t*) override { return false; }
 };
 
-std::string TempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kdb-bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-  return pattern;
-}
-
 // The data of one kind of key: short keys for the engine, the values for SQLite, in insertion
 // order, and a random order of lookups.
 struct TKeySet {
@@ -93,7 +86,7 @@ TKeySet MakeKeySet(bool text) {
 
 // One engine tree in its own database file.
 struct TEngineTree {
-  std::string Folder = TempFolder();
+  TBenchFolder Folder;
   std::recursive_mutex CSect;
   TCountingPageManager PageManager{CSect};
   TBenchTable Table;
@@ -101,7 +94,7 @@ struct TEngineTree {
   std::unique_ptr<TKDBBTree> Tree;
 
   explicit TEngineTree(bool text) {
-    PageManager.CreateAndOpenDatabase(Folder + "/bench.kdb", {});
+    PageManager.CreateAndOpenDatabase(Folder.File("bench.kdb"), {});
     if (text) {
       Table.FieldDefs.AddFieldDef("K", aftString, TextLength);
     } else {
@@ -116,10 +109,7 @@ struct TEngineTree {
     Tree->CreateRoot(Session);
     PageManager.ApplyChanges(Session);
   }
-  ~TEngineTree() {
-    PageManager.CloseDatabase();
-    std::filesystem::remove_all(Folder);
-  }
+  ~TEngineTree() { PageManager.CloseDatabase(); }
 
   // The short key of a value: null marker, then the value's image.
   void Key(const TKeySet& set, uint32_t index, std::vector<uint8_t>& key) const {
@@ -139,20 +129,17 @@ struct TEngineTree {
 
 // One SQLite database with table t(id, k) and an index on k.
 struct TSqliteTable {
-  std::string Folder = TempFolder();
+  TBenchFolder Folder;
   sqlite3* Db = nullptr;
 
   explicit TSqliteTable(bool text) {
-    if (sqlite3_open((Folder + "/bench.sqlite").c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    if (sqlite3_open(Folder.File("bench.sqlite").c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite open");
     Exec("PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=OFF");
     Exec(text ? "CREATE TABLE t(id INTEGER, k TEXT)" : "CREATE TABLE t(id INTEGER, k INTEGER)");
     Exec("CREATE INDEX t_k ON t(k)");
   }
-  ~TSqliteTable() {
-    sqlite3_close(Db);
-    std::filesystem::remove_all(Folder);
-  }
+  ~TSqliteTable() { sqlite3_close(Db); }
   void Exec(const char* sql) const {
     char* error = nullptr;
     if (sqlite3_exec(Db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
