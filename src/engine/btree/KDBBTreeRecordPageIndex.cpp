@@ -1,5 +1,7 @@
 #include "engine/btree/KDBBTreeRecordPageIndex.h"
 
+#include <algorithm>
+
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 
@@ -8,10 +10,12 @@ bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& 
 }
 
 void TKDBBTreeRecordPageIndex::AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount) {
+  Invalidate();
   AddToPage(sessionID, pageNo, addCount);
 }
 
 void TKDBBTreeRecordPageIndex::DeleteRecord(int32_t sessionID, int32_t pageNo, int32_t newItemCount) {
+  Invalidate();
   ChangePageCount(sessionID, pageNo, [newItemCount](int32_t rows) {
     if (newItemCount >= 0) return newItemCount;
     if (rows == 0) throw EKDBException(KDBErrPageIndexPageEmpty);
@@ -74,39 +78,41 @@ bool TKDBBTreeRecordPageIndex::NeighbourRecordPage(int32_t sessionID, int32_t pa
   return true;
 }
 
-void TKDBBTreeRecordPageIndex::GetRecordByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& recNoOnPage,
-                                                int32_t recNo) {
+const TKDBBTreeRecordPageIndex::TRowMap& TKDBBTreeRecordPageIndex::RowMap(int32_t sessionID) {
   CheckRoot(KDBErrWalkPageIndex);
-  int64_t before = 0;
-  bool found = false;
+  if (FRowMap.SessionID == sessionID && FRowMap.Version == FVersion && FRowMap.RootPageNo == RootPageNo())
+    return FRowMap;
+  TRowMap map;
+  map.SessionID = sessionID;
+  map.Version = FVersion;
+  map.RootPageNo = RootPageNo();
   ForEachPage(sessionID, [&](const TPageCount& entry) {
-    if (recNo < before + entry.Count) {
-      pageNo = entry.PageNo;
-      recNoOnPage = static_cast<int32_t>(recNo - before);
-      found = true;
-      return false;
-    }
-    before += entry.Count;
+    map.Pages.push_back(entry.PageNo);
+    map.RowsBefore.push_back(map.Total);
+    map.Total += entry.Count;
     return true;
   });
-  if (!found || recNo < 0) throw EKDBException(KDBErrPageIndexRecNoTooLarge);
+  FRowMap = std::move(map);
+  return FRowMap;
+}
+
+void TKDBBTreeRecordPageIndex::GetRecordByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& recNoOnPage,
+                                                int32_t recNo) {
+  const TRowMap& map = RowMap(sessionID);
+  if (recNo < 0 || recNo >= map.Total) throw EKDBException(KDBErrPageIndexRecNoTooLarge);
+  // The last page with fewer rows before it than RecNo + 1.
+  const auto found = std::upper_bound(map.RowsBefore.begin(), map.RowsBefore.end(), int64_t(recNo)) - 1;
+  const auto index = static_cast<size_t>(found - map.RowsBefore.begin());
+  pageNo = map.Pages[index];
+  recNoOnPage = static_cast<int32_t>(recNo - *found);
 }
 
 void TKDBBTreeRecordPageIndex::GetRecNoByRecord(int32_t sessionID, int32_t pageNo, int32_t& recNo,
                                                 int32_t recNoOnPage) {
-  CheckRoot(KDBErrWalkPageIndex);
-  int64_t before = 0;
-  bool found = false;
-  ForEachPage(sessionID, [&](const TPageCount& entry) {
-    if (entry.PageNo == pageNo) {
-      found = true;
-      return false;
-    }
-    before += entry.Count;
-    return true;
-  });
-  if (!found) throw EKDBException(KDBErrRecNoPageNotListed);
-  recNo = static_cast<int32_t>(before + recNoOnPage);
+  const TRowMap& map = RowMap(sessionID);
+  const auto found = std::lower_bound(map.Pages.begin(), map.Pages.end(), pageNo);
+  if (found == map.Pages.end() || *found != pageNo) throw EKDBException(KDBErrRecNoPageNotListed);
+  recNo = static_cast<int32_t>(map.RowsBefore[static_cast<size_t>(found - map.Pages.begin())] + recNoOnPage);
 }
 
 void TKDBBTreeRecordPageIndex::Validate(int32_t sessionID, int64_t storedRecordCount) {

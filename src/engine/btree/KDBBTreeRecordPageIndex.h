@@ -2,6 +2,8 @@
 // The record pages of a table with the number of rows on each, in page order: where a new row
 // goes, and the pages in the order record numbers count them.
 
+#include <vector>
+
 #include "engine/btree/KDBBTreePageIndex.h"
 
 class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
@@ -38,9 +40,28 @@ class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
   void GetRecNoByRecord(int32_t sessionID, int32_t pageNo, int32_t& recNo, int32_t recNoOnPage);
   // Raises 20292 unless the listed rows add up to StoredRecordCount.
   void Validate(int32_t sessionID, int64_t storedRecordCount);
+  // Forgets what record numbers were worked out from: the pages may have changed behind this
+  // object (another process's commit, a rollback, a new or emptied index).
+  void Invalidate() { ++FVersion; }
 
  private:
+  // The listed pages in page order with the rows before each, as one session last walked them;
+  // record numbers are then found by binary search instead of a walk. Valid until the next
+  // change or Invalidate.
+  struct TRowMap {
+    int32_t SessionID = -1;
+    uint64_t Version = 0;
+    int32_t RootPageNo = -1;
+    std::vector<int32_t> Pages;
+    std::vector<int64_t> RowsBefore;
+    int64_t Total = 0;
+  };
+  const TRowMap& RowMap(int32_t sessionID);
+
   bool StepRecordPage(int32_t sessionID, int32_t currentPageNo, int32_t& pageNo, bool forward,
                       const TKDBErrorCode& notListed);
   bool NeighbourRecordPage(int32_t sessionID, int32_t pageNo, TKDBSearchCondition condition, int32_t& found);
+
+  uint64_t FVersion = 1;
+  TRowMap FRowMap;
 };

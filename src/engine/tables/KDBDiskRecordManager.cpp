@@ -36,7 +36,10 @@ void TKDBDiskRecordManager::SaveMostUpdated(std::vector<uint8_t>& buffer, int32_
 
 void TKDBDiskRecordManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, int32_t& offset) {
   if (offset < 0 || static_cast<size_t>(offset) + 8 > buffer.size()) throw EKDBException(KDBErrInvalidTableHeaderData);
-  FTableState = KDBGetLE<int32_t>(buffer.data() + offset);
+  const int32_t tableState = KDBGetLE<int32_t>(buffer.data() + offset);
+  // Another process committed, or this session's changes were rolled back.
+  if (tableState != FTableState) FRecordPageIndex.Invalidate();
+  FTableState = tableState;
   FRecordCount = KDBGetLE<int32_t>(buffer.data() + offset + 4);
   offset += 8;
 }
@@ -116,6 +119,7 @@ void TKDBDiskRecordManager::Empty(int32_t sessionID) {
     pages.push_back(pageNo);
   for (int32_t page : pages) LPageManager->RemovePage(sessionID, page);
   FRecordPageIndex.EmptyIndex(sessionID);
+  FRecordPageIndex.Invalidate();
   FRecordCount = 0;
   FTableState = 0;
 }
