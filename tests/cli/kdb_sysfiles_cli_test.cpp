@@ -75,7 +75,12 @@ TEST_F(KdbSystemFilesCli, InfoListsTheTables) {
   const size_t second = info.Out.find("  EAN (ID ", tables);
   const size_t third = info.Out.find("  Registrační číslo (ID ", tables);
   EXPECT_TRUE(first < second && second < third && third != std::string::npos) << info.Out;
-  EXPECT_EQ(Kdb({"check", FPath}).ExitCode, 0);
+  // The helper gives the tables files of filler instead of definitions: check examines the
+  // files' chains, finds them sound, and names the definitions it cannot read.
+  const TProcessResult check = Kdb({"check", FPath});
+  EXPECT_EQ(check.ExitCode, 1);
+  EXPECT_TRUE(Contains(check.Out, "Problem: The definitions of table 'EAN' cannot be read: ")) << check.Out;
+  EXPECT_FALSE(Contains(check.Out, "Problem: The metadata file")) << check.Out;
 }
 
 TEST_F(KdbSystemFilesCli, BadCommandLinesPrintUsageAndExitTwo) {

@@ -15,8 +15,8 @@ bool HasPageSignature(const std::vector<uint8_t>& page) { return std::equal(page
 
 }  // namespace
 
-TKDBDatabaseChecker::TKDBDatabaseChecker(TKDBDiskPageManager& pageManager)
-    : LPageManager(pageManager), FMaps(pageManager) {}
+TKDBDatabaseChecker::TKDBDatabaseChecker(TKDBDiskPageManager& pageManager, const TKDBClaimedPages* tablePages)
+    : LPageManager(pageManager), FMaps(pageManager), LTablePages(tablePages) {}
 
 TKDBCheckReport TKDBDatabaseChecker::Run() {
   CheckHeader();
@@ -24,6 +24,7 @@ TKDBCheckReport TKDBDatabaseChecker::Run() {
   CheckUsedPages();
   CheckSystemFiles();
   CheckUnclaimedPages();
+  CheckTablePages();
   return FReport;
 }
 
@@ -170,6 +171,7 @@ void TKDBDatabaseChecker::CheckUsedPages() {
       Problem("Page ", pageNo, " is in use but has the page type ", header.PageType, ", which no page in use has.");
     } else if (header.PageType >= ptTableRecord) {
       ++FReport.TableDataPages;
+      FTableDataPages[pageNo] = header.PageType;
     } else {
       FInternalFilePages[pageNo] = header.PageType;
     }

@@ -5,7 +5,9 @@
 // slots file, the table list and the page chain of every internal file, pages that two files
 // claim and pages in use that no file claims.
 //
-// Record, BLOB and index pages are counted but not examined.
+// Record, BLOB and index pages are counted but not examined here; a checker that knows tables
+// may hand in the pages their structures were found on, and the record, BLOB and index pages in
+// use that none of them claims are then named too.
 //
 // Nothing in the file is trusted: sizes, counts and links are checked before they are used, so
 // a damaged file yields a report, never a crash or an endless walk.
@@ -21,20 +23,29 @@
 
 class TKDBDiskPageManager;
 
+// Pages claimed by the tables' own structures (record, BLOB and index pages), each with the
+// structure it belongs to. Complete when every table could be followed to its end: only then
+// does a page no table claims mean anything.
+struct TKDBClaimedPages {
+  std::map<int32_t, std::string> Owners;
+  bool Complete = false;
+};
+
 struct TKDBCheckReport {
   std::vector<std::string> Problems;
   int32_t PagesInFile = 0;     // whole pages the file holds
   int32_t UsedPages = 0;       // pages marked in use, PFS and EAM pages included
   int32_t FreePages = 0;
-  int32_t TableDataPages = 0;  // record, BLOB and index pages in use, not examined
+  int32_t TableDataPages = 0;  // record, BLOB and index pages in use
 
   bool Sound() const { return Problems.empty(); }
 };
 
 class TKDBDatabaseChecker {
  public:
-  // The page manager has the file open (read-only is enough).
-  explicit TKDBDatabaseChecker(TKDBDiskPageManager& pageManager);
+  // The page manager has the file open (read-only is enough). TablePages, when given, must
+  // outlive the checker.
+  explicit TKDBDatabaseChecker(TKDBDiskPageManager& pageManager, const TKDBClaimedPages* tablePages = nullptr);
 
   TKDBCheckReport Run();
 
@@ -71,6 +82,7 @@ class TKDBDatabaseChecker {
   void CheckTableFiles(const std::string& table, int32_t metaDataPageNo, int32_t mostUpdatedPageNo,
                        int32_t locksPageNo, int32_t maxSessionCount);
   void CheckUnclaimedPages();
+  void CheckTablePages();
   // Notes that a file could not be followed to its end; answers "nothing".
   std::nullopt_t Unwalked() {
     FAllFilesWalked = false;
@@ -101,6 +113,9 @@ class TKDBDatabaseChecker {
   std::map<int32_t, std::string> FOwners;
   // The pages in use whose type is that of an internal file, with their types.
   std::map<int32_t, uint16_t> FInternalFilePages;
+  // The pages in use with the type of a record, BLOB or index page, with their types.
+  std::map<int32_t, uint16_t> FTableDataPages;
+  const TKDBClaimedPages* LTablePages;
   // Whether every internal file could be followed to its end; only then do unclaimed pages mean
   // anything.
   bool FAllFilesWalked = true;

@@ -226,3 +226,20 @@ void TKDBDatabaseChecker::CheckUnclaimedPages() {
       Problem("Page ", pageNo, " is in use with the page type ", pageType, " (", PageTypeName(pageType),
               ") but belongs to no file.");
 }
+
+// The pages the tables claim against the maps and the internal files; then, when every table was
+// followed to its end, the table pages in use that no table claims.
+void TKDBDatabaseChecker::CheckTablePages() {
+  if (!LTablePages) return;
+  for (const auto& [pageNo, owner] : LTablePages->Owners) {
+    if (const auto file = FOwners.find(pageNo); file != FOwners.end())
+      Problem("Page ", pageNo, " belongs both to ", file->second, " and to ", owner, ".");
+    else if (pageNo < FPageCount && FUsage[static_cast<size_t>(pageNo)] == 0)
+      Problem("Page ", pageNo, " of ", owner, " is marked free.");
+  }
+  if (!LTablePages->Complete || !FAllFilesWalked) return;
+  for (const auto& [pageNo, pageType] : FTableDataPages)
+    if (!LTablePages->Owners.contains(pageNo))
+      Problem("Page ", pageNo, " is in use with the page type ", pageType, " (", PageTypeName(pageType),
+              ") but belongs to no table.");
+}

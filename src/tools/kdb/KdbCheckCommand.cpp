@@ -2,9 +2,11 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/disk/KDBDatabaseChecker.h"
 #include "engine/disk/KDBDiskPageManager.h"
+#include "engine/tables/KDBTableChecker.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 
@@ -13,14 +15,16 @@ namespace {
 constexpr std::string_view KName = "check";
 constexpr std::string_view KSynopsis = "FILE";
 
+// The tables first: the pages their structures claim go to the file checker, which then names
+// the table pages in use that no table claims.
 int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
-  const TKDBCheckReport report = TKDBDatabaseChecker(pageManager).Run();
-  for (const std::string& problem : report.Problems) out << "Problem: " << problem << "\n";
-  if (report.TableDataPages > 0)
-    out << "Note: " << report.TableDataPages << " record, BLOB and index pages were counted but not examined.\n";
-  if (!report.Sound()) {
-    out << path << ": " << report.Problems.size() << (report.Problems.size() == 1 ? " problem" : " problems")
-        << " found.\n";
+  const TKDBTableCheckReport tables = TKDBTableChecker(pageManager).Run();
+  const TKDBCheckReport report = TKDBDatabaseChecker(pageManager, &tables.ClaimedPages).Run();
+  std::vector<std::string> problems = report.Problems;
+  problems.insert(problems.end(), tables.Problems.begin(), tables.Problems.end());
+  for (const std::string& problem : problems) out << "Problem: " << problem << "\n";
+  if (!problems.empty()) {
+    out << path << ": " << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found.\n";
     return KdbExitFailure;
   }
   out << path << ": no problems found (" << report.PagesInFile << " pages, " << report.UsedPages << " used, "

@@ -1,6 +1,7 @@
 // kdb info: the header of a database file, its system directory, its page use and its tables.
 
 #include <iomanip>
+#include <numeric>
 #include <ostream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBSystemDirectory.h"
 #include "engine/disk/KDBTableListFile.h"
+#include "engine/tables/KDBTableChecker.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 
@@ -35,12 +37,12 @@ void PrintHeader(std::ostream& out, const std::string& path, TKDBDiskPageManager
         header.WriteChangesState == KDBWriteChangesClean ? "yes" : "no (a commit was interrupted)");
 }
 
-void PrintPageUse(std::ostream& out, TKDBDiskPageManager& pageManager) {
-  const TKDBCheckReport report = TKDBDatabaseChecker(pageManager).Run();
+void PrintPageUse(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDBTableCheckReport& tables) {
+  const TKDBCheckReport report = TKDBDatabaseChecker(pageManager, &tables.ClaimedPages).Run();
   Field(out, "Used pages", report.UsedPages);
   Field(out, "Free pages", report.FreePages);
-  if (!report.Sound())
-    Field(out, "Problems", std::to_string(report.Problems.size()) + " (kdb check lists them)");
+  const size_t problems = report.Problems.size() + tables.Problems.size();
+  if (problems > 0) Field(out, "Problems", std::to_string(problems) + " (kdb check lists them)");
 }
 
 const char* FileTypeName(TKDBDBFileType fileType) {
@@ -64,25 +66,52 @@ void PrintSystemDirectory(std::ostream& out, TKDBDiskPageManager& pageManager, c
   }
 }
 
-void PrintTables(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDBSystemDirectory& directory) {
+const char* Plural(int64_t count, const char* one, const char* more) { return count == 1 ? one : more; }
+
+// What the checker found of a table: its rows, its indexes and the pages it uses.
+void PrintTableContents(std::ostream& out, const TKDBCheckedTable& table) {
+  if (!table.DefinitionsRead) {
+    out << "    (its definitions cannot be read; kdb check tells why)\n";
+    return;
+  }
+  if (table.RowCount >= 0) out << "    " << table.RowCount << Plural(table.RowCount, " row\n", " rows\n");
+  for (const TKDBCheckedIndex& index : table.Indexes)
+    out << "    index " << index.Name << " (" << index.Columns << ")" << (index.Primary ? ", primary" : "")
+        << (index.Unique ? ", unique" : "") << ": " << index.Pages << Plural(index.Pages, " page\n", " pages\n");
+  const int32_t indexPages = std::accumulate(table.Indexes.begin(), table.Indexes.end(), 0,
+                                             [](int32_t sum, const TKDBCheckedIndex& index) { return sum + index.Pages; });
+  const int32_t total = table.RecordPages + table.RecordPageIndexPages + indexPages + table.BlobPages +
+                        table.BlobPageIndexPages + table.FilePages;
+  out << "    pages: " << total << " (" << table.RecordPages << " record, " << table.RecordPageIndexPages
+      << " record page index, " << indexPages << " index, " << table.BlobPages << " BLOB, "
+      << table.BlobPageIndexPages << " BLOB page index, " << table.FilePages << " of its files)\n";
+}
+
+void PrintTables(std::ostream& out, TKDBDiskPageManager& pageManager, const TKDBSystemDirectory& directory,
+                 const TKDBTableCheckReport& checked) {
   TKDBTableListFile tableList(pageManager);
   tableList.OpenFile(directory.GetFileFirstPageNo(dbftTablesList));
   tableList.Load(KDBSystemSessionID);
   out << "Tables (" << tableList.Items().size() << "):\n";
-  for (const TKDBTableListItem& table : tableList.Items())
+  for (size_t i = 0; i < tableList.Items().size(); ++i) {
+    const TKDBTableListItem& table = tableList.Items()[i];
     out << "  " << table.TableName << " (ID " << table.TableID << "; metadata page " << table.MetaDataFilePageNo
         << ", most-updated page " << table.MostUpdatedFilePageNo << ", locks page " << table.LocksFilePageNo << ")\n";
+    if (i < checked.Tables.size() && checked.Tables[i].Name == table.TableName)
+      PrintTableContents(out, checked.Tables[i]);
+  }
   if (tableList.Items().empty()) out << "  (none)\n";
 }
 
 int Info(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
   PrintHeader(out, path, pageManager);
-  PrintPageUse(out, pageManager);
+  const TKDBTableCheckReport tables = TKDBTableChecker(pageManager).Run();
+  PrintPageUse(out, pageManager, tables);
   out.flush();
   TKDBSystemDirectory directory(pageManager);
   directory.LoadDirectory();
   PrintSystemDirectory(out, pageManager, directory);
-  PrintTables(out, pageManager, directory);
+  PrintTables(out, pageManager, directory, tables);
   return KdbExitOk;
 }
 

@@ -1,0 +1,159 @@
+// The table checker on a sound file with rows, indexes and BLOB values, and on copies of it
+// damaged one way each: every damage is named.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+#include "TestFolder.h"
+#include "engine/base/KDBLittleEndian.h"
+#include "engine/disk/KDBDiskPageManager.h"
+#include "engine/disk/KDBDiskTestSupport.h"
+#include "engine/tables/KDBTableChecker.h"
+#include "engine/tables/KDBTableCheckerTestSupport.h"
+#include "engine/tables/KDBTableTestSupport.h"
+
+namespace {
+
+struct TBothReports {
+  TKDBTableCheckReport Tables;
+  TKDBCheckReport File;
+};
+
+TBothReports CheckFile(const std::string& path) {
+  std::recursive_mutex cSect;
+  TKDBDiskPageManager pageManager(cSect);
+  bool multiUser = true, repairNeeded = false, readOnly = true;
+  pageManager.OpenDatabase(path, {}, multiUser, false, repairNeeded, readOnly);
+  TBothReports reports;
+  reports.Tables = TKDBTableChecker(pageManager).Run();
+  reports.File = TKDBDatabaseChecker(pageManager, &reports.Tables.ClaimedPages).Run();
+  return reports;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class KDBTableCheckerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FTable = KDBCreateCheckedTestTable(FPath); }
+
+  // Runs the step on the open table and commits what it changed.
+  void WithOpenTable(const std::function<void(TKDBDiskTableData&, TTestCursor&)>& step) {
+    TTableTestDatabase db(FPath);
+    TTestCursor cursor(FTable.Name, db.SessionID());
+    TKDBDiskTableData table(db.Files(), FTable.Name);
+    table.OpenTable(cursor);
+    step(table, cursor);
+    table.ApplyChanges(db.SessionID(), false);
+    table.CloseTable(cursor);
+  }
+  int32_t ReadInt32(int64_t offset) { return KDBGetLE<int32_t>(ReadFileBytes(FPath).data() + offset); }
+  void WriteInt32(int64_t offset, int32_t value) {
+    std::vector<uint8_t> bytes(4);
+    KDBPutLE<int32_t>(bytes.data(), value);
+    PatchFileBytes(FPath, offset, bytes);
+  }
+  static int64_t DataOffset(int32_t pageNo) { return KDBCheckedTestPageOffset(pageNo) + KDBDiskPageHeaderSize; }
+
+  TTestFolder FFolder;
+  std::string FPath = FFolder.File("zboží.kdb");
+  TKDBCheckedTestTable FTable;
+};
+
+TEST_F(KDBTableCheckerTest, SoundFileHasNoProblemsAndEveryTablePageIsClaimed) {
+  ASSERT_EQ(FTable.LargeBlob.PageItemNo, KDBLargeBlobItemNo);
+  ASSERT_NE(FTable.SmallBlob.PageItemNo, KDBLargeBlobItemNo);
+  const TBothReports reports = CheckFile(FPath);
+  EXPECT_TRUE(reports.Tables.Sound()) << Joined(reports.Tables.Problems);
+  EXPECT_TRUE(reports.File.Sound()) << Joined(reports.File.Problems);
+  EXPECT_TRUE(reports.Tables.ClaimedPages.Complete);
+  EXPECT_EQ(static_cast<int32_t>(reports.Tables.ClaimedPages.Owners.size()), reports.File.TableDataPages);
+
+  ASSERT_EQ(reports.Tables.Tables.size(), 1u);
+  const TKDBCheckedTable& table = reports.Tables.Tables[0];
+  EXPECT_EQ(table.Name, "Zboží");
+  EXPECT_EQ(table.RowCount, FTable.Rows);
+  ASSERT_EQ(table.Indexes.size(), 2u);
+  EXPECT_EQ(table.Indexes[0].Columns, "ID");
+  EXPECT_TRUE(table.Indexes[0].Unique);
+  EXPECT_EQ(table.Indexes[1].Columns, "Název NO_CASE");
+  EXPECT_GT(table.Indexes[0].Pages, 1);  // a tree of more than one level
+  EXPECT_GT(table.RecordPages, 1);
+  EXPECT_GT(table.BlobPages, 4);
+  EXPECT_EQ(table.BlobPageIndexPages, 1);
+  EXPECT_EQ(table.FilePages, 3);
+}
+
+TEST_F(KDBTableCheckerTest, EveryDamageIsNamed) {
+  const auto name = [](TKDBPageItemID recordID) {
+    return "(page " + std::to_string(recordID.PageNo) + ", slot " + std::to_string(recordID.PageItemNo) + ")";
+  };
+  const std::string row = name(FTable.SomeRow);
+  const std::string largeValue = "The value of field 'Foto' in record " + name(FTable.LargeBlobRow) + " of table 'Zboží'";
+  struct TDamage {
+    std::string Name;
+    std::function<void()> Do;
+    std::string Named;
+  };
+  const std::vector<TDamage> damages = {
+      {"a row missing from the indexes",
+       [&] {
+         WithOpenTable([&](TKDBDiskTableData& table, TTestCursor& cursor) {
+           table.IndexManager().DeleteRecord(cursor.SessionID, FTable.SomeRow);
+         });
+       },
+       "Record " + row + " of table 'Zboží' is missing from index 'ID'."},
+      {"an index entry pointing at a deleted row",
+       [&] {
+         WithOpenTable([&](TKDBDiskTableData& table, TTestCursor& cursor) {
+           table.RecordManager().DeleteRecord(cursor.SessionID, FTable.SomeRow);
+         });
+       },
+       "The index 'Název' of table 'Zboží' has an entry for record " + row + ", which holds no row."},
+      {"a record page of another object",
+       [&] { WriteInt32(KDBCheckedTestPageOffset(FTable.SomeRow.PageNo) + 22, FTable.TableID + 100); },
+       "Record page " + std::to_string(FTable.SomeRow.PageNo) + " of table 'Zboží' belongs to the object " +
+           std::to_string(FTable.TableID + 100) + " instead of the table (" + std::to_string(FTable.TableID) +
+           ")."},
+      {"a wrong row count",
+       [&] {
+         // Behind the internal file header: N, N counters, the table state, the row count.
+         const int64_t offset = DataOffset(FTable.MostUpdatedPageNo) + 10 + 4 + 8 * FTable.FieldCount + 4;
+         WriteInt32(offset, ReadInt32(offset) + 1);
+       },
+       "The record page index of table 'Zboží' counts " + std::to_string(FTable.Rows) +
+           " rows, but the table's most-updated file counts " + std::to_string(FTable.Rows + 1) + "."},
+      {"a broken page list of a large value",
+       [&] {
+         const int64_t first = DataOffset(FTable.LargeBlob.PageNo);
+         const int32_t listPage = ReadInt32(first + 22);
+         const int32_t listOffset = KDBGetLE<uint16_t>(ReadFileBytes(FPath).data() + first + 26);
+         ASSERT_LE(listOffset + 8, TKDBCheckedTestTable::PageSize - KDBDiskPageHeaderSize);
+         WriteInt32(DataOffset(listPage) + listOffset + 4, 0x7FFF0000);
+       },
+       largeValue + " names page 2147418112, which is outside the file."},
+      {"a flipped byte in a compressed value",
+       [&] {
+         const int64_t offset = DataOffset(FTable.LargeBlob.PageNo) + 32 + 20 + 100;
+         std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+         PatchFileBytes(FPath, offset, {static_cast<uint8_t>(bytes[static_cast<size_t>(offset)] ^ 0x10)});
+       },
+       largeValue + " cannot be read: "},
+  };
+  const std::vector<uint8_t> sound = ReadFileBytes(FPath);
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    WriteFileBytes(FPath, sound);
+    damage.Do();
+    const TBothReports reports = CheckFile(FPath);
+    const std::string problems = Joined(reports.Tables.Problems);
+    EXPECT_NE(problems.find(damage.Named), std::string::npos) << problems;
+  }
+}
+
+}  // namespace
