@@ -64,10 +64,14 @@ class KDBRecordPageIndexTest : public ::testing::Test {
       const auto above = FModel.upper_bound(probe);
       int32_t found = -1;
       ASSERT_EQ(FIndex.GetRecordPageAfter(Session, probe, found), above != FModel.end()) << probe;
-      if (above != FModel.end()) EXPECT_EQ(found, above->first);
+      if (above != FModel.end()) {
+        EXPECT_EQ(found, above->first);
+      }
       const auto below = FModel.lower_bound(probe);
       ASSERT_EQ(FIndex.GetRecordPageBefore(Session, probe, found), below != FModel.begin()) << probe;
-      if (below != FModel.begin()) EXPECT_EQ(found, std::prev(below)->first);
+      if (below != FModel.begin()) {
+        EXPECT_EQ(found, std::prev(below)->first);
+      }
     }
   }
 

@@ -1,7 +1,6 @@
 #include "engine/disk/KDBPageManager.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBMemoryManager.h"
@@ -164,12 +163,13 @@ void TKDBPageManager::SpillAddedPages(TKDBSessionPageInfo& info) {
   FPeakDirtyPageCount = std::max(FPeakDirtyPageCount, info.DirtyPages.ItemCount());
   const int32_t limit = DirtyPageLimit();
   if (info.DirtyPages.ItemCount() <= std::max(limit, info.NextSpillAt)) return;
-  const std::unordered_set<int32_t> added(info.AddedPageNumbers.begin(), info.AddedPageNumbers.end());
-  std::vector<int32_t> spilled;
-  for (const TKDBPageElement& element : info.DirtyPages.Items())
-    if (element.Page->FUseCount == 0 && added.count(element.Page->PageNo())) spilled.push_back(element.Page->PageNo());
-  for (const int32_t pageNo : spilled) {
+  // Rows and values are written once and done with; index pages take new keys again and again,
+  // so they stay in memory longer. Within each kind, the pages added first go first.
+  const bool indexPagesToo = info.DirtyPages.ItemCount() > KDBIndexPagesDirtyFactor * limit;
+  for (const int32_t pageNo : info.AddedPageNumbers) {
+    if (info.DirtyPages.ItemCount() <= limit / 2) break;
     TKDBPage* page = info.DirtyPages.Find(pageNo);
+    if (!page || page->FUseCount > 0 || (page->PageType() == ptTableIndex && !indexPagesToo)) continue;
     InternalWritePage(*page);
     page->FIsDirty = false;
     info.DirtyPages.Delete(pageNo);

@@ -28,6 +28,8 @@ inline constexpr int32_t KDBMaxCacheCapacity = 1000;
 // A session whose changed pages take more memory than this writes the pages it added ahead of
 // its commit (see SpillAddedPages).
 inline constexpr int64_t KDBSessionDirtyBytesLimit = 8 * 1024 * 1024;
+// Index pages stay in memory until the changed pages take this many times as much.
+inline constexpr int32_t KDBIndexPagesDirtyFactor = 8;
 
 struct TKDBSessionPageInfo {
   int32_t SessionID = KDBInvalidSessionID;

@@ -221,7 +221,7 @@ TEST_F(KDBBlobFieldStreamTest, AValueThatCannotBeOpenedDropsTheFieldsCache) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Code);
     std::vector<uint8_t> row = NewRow();
-    FBlobs->SetValue(row.data(), Obr, TKDBDiskBLOBCache{c.NumBlocks, c.UncompressedSize, true, c.Stored});
+    FBlobs->SetValue(row.data(), Obr, TKDBDiskBLOBCache{c.NumBlocks, c.UncompressedSize, true, c.Stored, nullptr});
     EXPECT_EQ(KDBRaisedBy([&] { Open(&row, false, true); }).Code, c.Code);
     EXPECT_EQ(FBlobs->Cache(row.data(), Obr), nullptr);
   }

@@ -40,9 +40,10 @@ TEST(KDBFieldManager, AutoincCountersStepStopOrCycleAtTheirMaximum) {
     TKDBBaseFieldManager fields;
     UseAutoincTable(fields, c.Increment, 10, 1, c.Increment == 0 ? 0 : 20, c.Cycled);
     for (const int64_t expected : c.Values) EXPECT_EQ(fields.IncrementAutoinc(0), expected);
-    if (!c.Cycled && c.Increment == 5)
+    if (!c.Cycled && c.Increment == 5) {
       EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(0); }),
                 (TKDBRaised{20160, "Autoinc max value exceeded for field 'ID' - Native error: 20160"}));
+    }
   }
   TKDBBaseFieldManager fields;
   UseAutoincTable(fields, 1, 0, 0, 0, false);
