@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "RunProcess.h"
+#include "KdbCliRuns.h"
 #include "TestFolder.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBPageHeader.h"
@@ -13,17 +13,6 @@
 #include "engine/tables/KDBTableCheckerTestSupport.h"
 
 namespace {
-
-TProcessResult Kdb(const std::vector<std::string>& args) { return RunProcess(KDB_TOOL_PATH, args); }
-
-// The same, ended after 20 seconds: a hang shows as exit status 124.
-TProcessResult KdbWithTimeout(const std::vector<std::string>& args) {
-  std::vector<std::string> all{"20", KDB_TOOL_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  return RunProcess("/usr/bin/timeout", all);
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class KdbTablesCli : public ::testing::Test {
  protected:
@@ -92,19 +81,7 @@ TEST_F(KdbTablesCli, DamagedTableFilesNeverCrashTheCommands) {
                          std::move(bytes));
   }
 
-  const std::string victim = FFolder.File("victim.dbpr");
-  for (const auto& [damage, bytes] : damaged) {
-    WriteFileBytes(victim, bytes);
-    for (const std::string command : {"info", "check"}) {
-      SCOPED_TRACE(damage + ", kdb " + command);
-      const TProcessResult r = KdbWithTimeout({command, victim});
-      ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << r.ExitCode << "\n" << r.Out << r.Err;
-      EXPECT_FALSE(Contains(r.Err, "Sanitizer") || Contains(r.Err, "runtime error")) << r.Err;
-      if (r.ExitCode == 1) {
-        EXPECT_FALSE(r.Err.empty() && !Contains(r.Out, "Problem: ")) << r.Out;
-      }
-    }
-  }
+  ExpectCommandsSurviveDamage(FFolder.File("victim.dbpr"), damaged);
 }
 
 }  // namespace
