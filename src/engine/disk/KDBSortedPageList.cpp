@@ -6,7 +6,7 @@
 
 namespace {
 
-bool PageNoBelow(const TKDBPageElement& element, int32_t pageNo) { return element.Page->PageNo() < pageNo; }
+bool PageNoBelow(const TKDBPageElement& element, int32_t pageNo) { return element.PageNo < pageNo; }
 
 }  // namespace
 
@@ -20,20 +20,21 @@ std::vector<TKDBPageElement>::const_iterator TKDBSortedPageList::LowerBound(int3
 
 TKDBPage* TKDBSortedPageList::Insert(std::unique_ptr<TKDBPage> page) {
   TKDBPage* inserted = page.get();
-  const auto position = LowerBound(page->PageNo());
-  FItems.insert(position, TKDBPageElement{std::move(page), ++FLRUCount});
+  const int32_t pageNo = page->PageNo();
+  const auto position = LowerBound(pageNo);
+  FItems.insert(position, TKDBPageElement{std::move(page), ++FLRUCount, pageNo});
   return inserted;
 }
 
 TKDBPage* TKDBSortedPageList::Find(int32_t pageNo) const {
   const auto position = LowerBound(pageNo);
-  return position != FItems.end() && position->Page->PageNo() == pageNo ? position->Page.get() : nullptr;
+  return position != FItems.end() && position->PageNo == pageNo ? position->Page.get() : nullptr;
 }
 
 std::unique_ptr<TKDBPage> TKDBSortedPageList::Delete(int32_t pageNo) {
   if (FItems.empty()) throw EKDBException(KDBErrSortedPageListEmpty);
   const auto position = LowerBound(pageNo);
-  if (position == FItems.end() || position->Page->PageNo() != pageNo)
+  if (position == FItems.end() || position->PageNo != pageNo)
     throw EKDBException(KDBErrSortedPageNotFound, {pageNo, ItemCount()});
   std::unique_ptr<TKDBPage> page = std::move(position->Page);
   FItems.erase(position);

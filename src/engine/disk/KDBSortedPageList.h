@@ -13,6 +13,7 @@
 struct TKDBPageElement {
   std::unique_ptr<TKDBPage> Page;
   uint64_t LRUCount = 0;
+  int32_t PageNo = -1;  // the page's number, kept here so that searches stay in the list
 };
 
 class TKDBSortedPageList {
