@@ -140,7 +140,6 @@ void TKDBDiskTableData::SaveMostUpdatedFile(int32_t sessionID) {
   FFieldManager->SaveMostUpdated(buffer, offset);
   FRecordManager->SaveMostUpdated(buffer, offset);
   FTableMostUpdatedFile->WriteFile(sessionID, buffer.data(), 0, acaNone, offset);
-  FLastUsedTableState = FRecordManager->FTableState;
 }
 
 void TKDBDiskTableData::LoadMostUpdated(int32_t sessionID) {
@@ -149,7 +148,6 @@ void TKDBDiskTableData::LoadMostUpdated(int32_t sessionID) {
   int32_t offset = 0;
   FFieldManager->LoadMostUpdated(buffer, offset);
   FRecordManager->LoadMostUpdated(buffer, offset);
-  FLastUsedTableState = FRecordManager->FTableState;
 }
 
 int32_t TKDBDiskTableData::RecordBufferSize() const {
@@ -176,7 +174,6 @@ void TKDBDiskTableData::CreateTable(TKDBTableCursor& cursor, const TKDBFieldDefs
   std::lock_guard lock(CSect());
   if (fieldDefs.GetCount() == 0) throw EKDBException(KDBErrCreateTableWithoutFields);
   FTableName = cursor.TableName;
-  FDisableTempFiles = cursor.DisableTempFiles;
   FTableID = NewObjectID();
   TTablesLock tablesLock(PageManager());
   try {
@@ -224,7 +221,6 @@ void TKDBDiskTableData::LoadTable(TKDBTableCursor& cursor) {
     CloseTableFiles();
     throw;
   }
-  FDisableTempFiles = cursor.DisableTempFiles;
   FExclusive = cursor.Exclusive;
 }
 
@@ -323,17 +319,14 @@ void TKDBDiskTableData::RenameTable(const std::string& newTableName, TKDBTableCu
   std::lock_guard lock(CSect());
   if (!FCursorList.empty()) throw EKDBException(KDBErrRenameOpenTable, {FTableName});
   TTablesLock tablesLock(PageManager());
-  FIsChangingTableList = true;
   try {
     WithTableOpenExclusively(cursor, [] {});
     LDatabase->RenameTableInList(KDBSystemSessionID, FTableName, newTableName);
     PageManager().ApplyChanges(KDBSystemSessionID);
   } catch (...) {
-    FIsChangingTableList = false;
     PageManager().CancelChanges(KDBSystemSessionID);
     throw;
   }
-  FIsChangingTableList = false;
   FTableName = newTableName;
   tablesLock.Release();
 }

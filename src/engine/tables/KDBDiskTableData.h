@@ -178,10 +178,7 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   TKDBDiskDatabaseFiles* LDatabase;
   std::string FTableName;
   int32_t FTableID = -1;
-  bool FDisableTempFiles = false;
   bool FExclusive = false;
-  bool FIsChangingTableList = false;
-  int32_t FLastUsedTableState = -1;
   std::unique_ptr<TKDBTableLocksFile> FTableLocksFile;
   std::unique_ptr<TKDBInternalDBTransactedAccessFile> FTableMetadataFile;
   std::unique_ptr<TKDBInternalDBTransactedAccessFile> FTableMostUpdatedFile;

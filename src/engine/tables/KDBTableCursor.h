@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/btree/KDBBTreeRecordIndex.h"
-#include "engine/tables/KDBSequenceSession.h"
 
 class TKDBRecordBitmap;
 
@@ -20,13 +19,10 @@ class TKDBTableCursor {
 
   std::string TableName;
   int32_t SessionID = 0;
-  TKDBSequenceSession* Session = nullptr;  // nil: the table's own values
   bool Exclusive = false;
-  bool DisableTempFiles = false;
   bool InTransaction = false;  // the session commits the changes itself
   bool InBatchUpdate = false;  // changes are committed by the caller when the batch ends
   bool Temporary = false;
-  bool HoldsTableLock = false;
   bool Repairing = false;  // opening checks the table's counts and rebuilds what disagrees
 
   // The order followed (an index's object ID, -1 for physical order) and the position in it.

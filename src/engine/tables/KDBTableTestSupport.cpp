@@ -27,7 +27,6 @@ int32_t TTableTestDatabase::UsedPages() { return TKDBDatabaseChecker(FFiles.Page
 TTestCursor::TTestCursor(const std::string& tableName, int32_t sessionID) {
   TableName = tableName;
   SessionID = sessionID;
-  Session = &Values;
 }
 
 void TTestCursor::NewRow(TKDBDiskTableData& table) {

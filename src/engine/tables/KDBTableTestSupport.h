@@ -11,6 +11,7 @@
 
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/tables/KDBDiskTableData.h"
+#include "engine/tables/KDBSequenceSession.h"
 
 // A database file with one connected session; disconnects when it goes.
 class TTableTestDatabase {
