@@ -38,7 +38,6 @@ TEngineReceiptStore::TEngineReceiptStore(const std::string& fileName)
   FSessionID = FFiles.ConnectSession(multiUser, repairNeeded);
   FCursor.TableName = TableName;
   FCursor.SessionID = FSessionID;
-  FCursor.Session = &FSequenceValues;
   CreateTable();
   FTable.OpenTable(FCursor);
   FCursor.RecordBuffer.resize(static_cast<size_t>(FTable.RecordBufferSize()));

@@ -41,7 +41,6 @@ class TEngineReceiptStore final : public TReceiptStore {
   std::recursive_mutex FCSect;
   TKDBDiskDatabaseFiles FFiles;
   int32_t FSessionID = -1;
-  TKDBSequenceValues FSequenceValues;
   TKDBTableCursor FCursor;
   TKDBDiskTableData FTable;
   TKDBVariant FValue;
