@@ -121,7 +121,7 @@ bool TKDBDiskTableData::DeleteRecord(TKDBTableCursor& cursor) {
     FindNeighbourAfterDelete(cursor, neighbour, hasNeighbour);
     if (!cursor.RecordBuffer.empty()) FBlobManager->ClearBlobsInRecordBuffer(cursor.RecordBuffer.data(), true);
     FBlobManager->DeleteBlobs(session, stored.data());
-    FIndexManager->DeleteRecord(session, cursor.RecordID);
+    FIndexManager->DeleteRecord(session, stored.data(), cursor.RecordID);
     const int32_t tableState = FRecordManager->FTableState;
     if (!FRecordManager->DeleteRecord(session, cursor.RecordID)) return false;
     CommitRowChange(cursor);

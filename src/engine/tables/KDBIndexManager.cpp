@@ -182,17 +182,9 @@ void TKDBIndexManager::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordB
   });
 }
 
-void TKDBIndexManager::DeleteRecord(int32_t sessionID, TKDBPageItemID recordID) {
-  // The keys to take out are those of the row as stored, whatever the caller's image holds.
-  FRowBuffer.resize(static_cast<size_t>(LRecordManager->FRecordBufferSize));
-  TKDBNavigationInfo current;
-  current.RecordID = recordID;
-  current.RecordBuffer = FRowBuffer.data();
-  LRecordManager->GetRecordBuffer(sessionID, current);
-  if (current.GetRecordResult == grrError) return;
-  const std::vector<uint8_t> stored = FRowBuffer;
+void TKDBIndexManager::DeleteRecord(int32_t sessionID, const uint8_t* storedRecordBuffer, TKDBPageItemID recordID) {
   ForEachIndex([&](TKDBIndexDef& def, TKDBBTreeRecordIndex& index) {
-    index.DeleteRecord(sessionID, stored.data(), recordID);
+    index.DeleteRecord(sessionID, storedRecordBuffer, recordID);
     ++def.FTableState;
   });
 }

@@ -66,11 +66,13 @@ class TKDBIndexManager {
   void GetRecordBuffer(int32_t sessionID, TKDBNavigationInfo& navigationInfo, TKDBIndexPositionCache& cache);
 
   // Keeps every index in step with a row added, changed (before and after it is stored) or
-  // deleted. A row to delete that has gone already is left alone.
+  // deleted.
   void InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID);
   void UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer,
                     TKDBPageItemID recordID, bool beforeNewRecordIsStored);
-  void DeleteRecord(int32_t sessionID, TKDBPageItemID recordID);
+  // The keys to take out are those of the row as stored (storedRecordBuffer), whatever image a
+  // cursor holds of it.
+  void DeleteRecord(int32_t sessionID, const uint8_t* storedRecordBuffer, TKDBPageItemID recordID);
   // Whether a unique index refuses the row (inserted, or changed from oldRecordBuffer).
   bool IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID, const uint8_t* newRecordBuffer,
                                 const uint8_t* oldRecordBuffer, bool toInsert);
@@ -103,5 +105,5 @@ class TKDBIndexManager {
   TKDBIndexDefs FIndexDefs;
   std::map<int32_t, std::unique_ptr<TKDBBTreeRecordIndex>> FOpenIndexes;
   bool FSynchronizingTemporaryIndexes = false;
-  std::vector<uint8_t> FRowBuffer;  // a row read again before it leaves the indexes
+  std::vector<uint8_t> FRowBuffer;  // the row a move starts from, read again
 };

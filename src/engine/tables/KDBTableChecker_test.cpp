@@ -104,7 +104,9 @@ TEST_F(KDBTableCheckerTest, EveryDamageIsNamed) {
       {"a row missing from the indexes",
        [&] {
          WithOpenTable([&](TKDBDiskTableData& table, TTestCursor& cursor) {
-           table.IndexManager().DeleteRecord(cursor.SessionID, FTable.SomeRow);
+           std::vector<uint8_t> stored(static_cast<size_t>(table.RecordBufferSize()));
+           ASSERT_TRUE(table.ReadRecordForKey(cursor.SessionID, FTable.SomeRow, stored.data()));
+           table.IndexManager().DeleteRecord(cursor.SessionID, stored.data(), FTable.SomeRow);
          });
        },
        "Record " + row + " of table 'Zboží' is missing from index 'ID'."},
