@@ -404,6 +404,13 @@ struct TKDBErrorCode {
   X(KDBErrInitLastObjectID, 30453, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrDatabaseLockedOnTruncate, 30454, "Database is locked") \
   X(KDBErrFreeSpaceNotOpened, 30455, "Error - database file is not opened.") \
+  /* Rollback journal */ \
+  X(KDBErrCannotWriteJournal, 30730, "Cannot write the rollback journal '%s': %s") \
+  X(KDBErrCannotReadJournal, 30731, "Cannot read the rollback journal '%s': %s") \
+  X(KDBErrJournalNeedsWriter, 30732, "Database '%s' was left in the middle of a change. Open it once with write access to put it back in order") \
+  X(KDBErrCannotRemoveJournal, 30733, "Cannot remove the rollback journal '%s': %s") \
+  X(KDBErrReadBeforeImage, 30734, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrRestoreBeforeImage, 30735, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
   /* Pages and the page cache */ \
   X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \
   X(KDBErrPageBufferShrink, 20039, "Invalid page modification") \

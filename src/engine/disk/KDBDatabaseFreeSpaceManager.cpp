@@ -146,19 +146,14 @@ void TKDBDatabaseFreeSpaceManager::SaveHeaderCounters() {
 // ---- allocation ------------------------------------------------------------------------------
 
 int32_t TKDBDatabaseFreeSpaceManager::GetPage(int32_t) {
-  TKDBFileLockGuard headerLock(LPageManager, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               KDBErrDatabaseLockedOnAllocate);
+  // A failure part way leaves the section undone: maps and header as they were.
+  TKDBHeaderSection section(LPageManager, KDBErrDatabaseLockedOnAllocate);
   LoadHeaderCounters();
-  int32_t pageNo = -1;
-  try {
-    pageNo = FindFreePage();
-    if (pageNo < 0) pageNo = AllocateNewPage();
-    FLastUsedPageNo = std::max(FLastUsedPageNo, pageNo);
-  } catch (...) {
-    SaveHeaderCounters();
-    throw;
-  }
+  int32_t pageNo = FindFreePage();
+  if (pageNo < 0) pageNo = AllocateNewPage();
+  FLastUsedPageNo = std::max(FLastUsedPageNo, pageNo);
   SaveHeaderCounters();
+  section.Done();
   return pageNo;
 }
 
@@ -229,18 +224,13 @@ int32_t TKDBDatabaseFreeSpaceManager::AllocateNewPage() {
 // ---- release ---------------------------------------------------------------------------------
 
 void TKDBDatabaseFreeSpaceManager::FreePage(int32_t pageNo) {
-  TKDBFileLockGuard headerLock(LPageManager, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               KDBErrDatabaseLockedOnRelease);
+  TKDBHeaderSection section(LPageManager, KDBErrDatabaseLockedOnRelease);
   LoadHeaderCounters();
-  try {
-    SetPageUsage(pageNo, false);
-    FLastUsedPageNo = FindLastUsedPage();
-    TruncateFreeTail();
-  } catch (...) {
-    SaveHeaderCounters();
-    throw;
-  }
+  SetPageUsage(pageNo, false);
+  FLastUsedPageNo = FindLastUsedPage();
+  TruncateFreeTail();
   SaveHeaderCounters();
+  section.Done();
 }
 
 int32_t TKDBDatabaseFreeSpaceManager::FindLastUsedPage() {

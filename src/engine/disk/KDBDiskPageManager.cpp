@@ -24,6 +24,44 @@ TKDBFileLockGuard::TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKD
 
 TKDBFileLockGuard::~TKDBFileLockGuard() { (FPageManager.*FUnlock)(); }
 
+TKDBHeaderSection::TKDBHeaderSection(TKDBDiskPageManager& pageManager, const TKDBErrorCode& notGranted, bool durable)
+    : FPageManager(pageManager) {
+  if (!pageManager.RetryLockWith(&TKDBDiskPageManager::LockDBHeader)) throw EKDBException(notGranted);
+  FOutermost = pageManager.FLockDBHeaderCount == 1;
+  TKDBRollbackJournal& journal = pageManager.FJournal;
+  if (!FOutermost) {
+    if (durable) journal.SetDurable(true);
+    return;
+  }
+  try {
+    journal.Recover();
+  } catch (...) {
+    pageManager.UnlockDBHeader();
+    throw;
+  }
+  journal.Begin(durable);
+}
+
+TKDBHeaderSection::~TKDBHeaderSection() {
+  if (!FFinished) RollBack();
+  FPageManager.UnlockDBHeader();
+}
+
+void TKDBHeaderSection::Done() {
+  if (FOutermost) FPageManager.FJournal.End();
+  FFinished = true;
+}
+
+void TKDBHeaderSection::RollBack() noexcept {
+  FFinished = true;
+  if (!FOutermost) return;
+  try {
+    FPageManager.FJournal.RollBack();
+  } catch (...) {
+    // The journal is still there: the next section of any process puts the file back.
+  }
+}
+
 TKDBDiskPageManager::TKDBDiskPageManager(std::recursive_mutex& cSect, TKDBFileSystem& fileSystem)
     : TKDBPageManager(cSect), FDatabaseFile(fileSystem), FLockTries(KDBLockTries), FLockPauseMs(KDBLockPauseMs) {
   SetFileOffsets(0, KDBLockedBytesSize);
@@ -116,13 +154,13 @@ void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPa
 
 void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
   {
-    TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                                 KDBErrDatabaseLockedOnOpen);
+    TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnOpen);
     int64_t headerOffset = 0;
     if (!FDatabaseFile.FindSignature(headerOffset)) headerOffset = 0;
     FOffsetToDBHeader = headerOffset;
     ReadDBHeader();
     repairNeeded = FDBHeader.WriteChangesState != KDBWriteChangesClean || FDBHeader.Version < KDBFirstRepairFreeVersion;
+    section.Done();
   }
   if (!FDBHeader.HasSignature())
     throw EKDBException(KDBErrInvalidSignature, {FDBHeader.SignatureText(), KDBSignature});
@@ -174,7 +212,7 @@ void TKDBDiskPageManager::ReadDBHeader() {
 void TKDBDiskPageManager::WriteDBHeader() {
   CheckOpened(KDBErrWriteDBHeaderNotOpened);
   const TKDBDBHeaderBytes bytes = KDBEncodeDBHeader(FDBHeader);
-  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteDBHeader, FOffsetToDBHeader, bytes.size());
+  WriteFileBytes(bytes.data(), KDBErrWriteDBHeader, FOffsetToDBHeader, bytes.size());
 }
 
 void TKDBDiskPageManager::ReadCryptoHeader() {
@@ -187,7 +225,7 @@ void TKDBDiskPageManager::ReadCryptoHeader() {
 void TKDBDiskPageManager::WriteCryptoHeader() {
   CheckOpened(KDBErrWriteCryptoHeaderNotOpened);
   const TKDBCryptoHeaderBytes bytes = KDBEncodeCryptoHeader(FCryptoHeader);
-  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteCryptoHeader, FOffsetToCryptoHeader, bytes.size());
+  WriteFileBytes(bytes.data(), KDBErrWriteCryptoHeader, FOffsetToCryptoHeader, bytes.size());
 }
 
 void TKDBDiskPageManager::ReadLockedBytes() {
@@ -200,7 +238,7 @@ void TKDBDiskPageManager::ReadLockedBytes() {
 void TKDBDiskPageManager::WriteLockedBytes() {
   CheckOpened(KDBErrWriteLockedBytesNotOpened);
   const TKDBLockedBytesBytes bytes = KDBEncodeLockedBytes(FLockedBytes);
-  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWriteLockedBytes, FOffsetToLockedBytes, bytes.size());
+  WriteFileBytes(bytes.data(), KDBErrWriteLockedBytes, FOffsetToLockedBytes, bytes.size());
 }
 
 int32_t TKDBDiskPageManager::GetNextObjectID() {
@@ -274,7 +312,33 @@ bool TKDBDiskPageManager::RetryLockWith(bool (TKDBDiskPageManager::*tryLock)()) 
 // ---- file size -------------------------------------------------------------------------------
 
 void TKDBDiskPageManager::SetFileSizeForPages(int32_t pageCount) {
-  FDatabaseFile.SetSize(FOffsetToFirstPage + static_cast<int64_t>(pageCount) * GetPageSize());
+  ResizeFile(FOffsetToFirstPage + static_cast<int64_t>(pageCount) * GetPageSize());
+}
+
+void TKDBDiskPageManager::WriteFileBytes(const void* buffer, const TKDBErrorCode& error, int64_t offset,
+                                         size_t count) {
+  if (FJournal.InSection()) FJournal.Save(RegionsCovering(offset, static_cast<int64_t>(count)));
+  FDatabaseFile.WriteBuffer(buffer, error, offset, count);
+}
+
+void TKDBDiskPageManager::ResizeFile(int64_t size) {
+  if (FJournal.InSection()) {
+    // A cut loses the pages behind the new end; growing needs nothing but the old size, which
+    // the journal keeps from its start.
+    const int64_t oldSize = FDatabaseFile.GetSize();
+    FJournal.Save(size < oldSize ? RegionsCovering(size, oldSize - size) : std::vector<TKDBFileRegion>{});
+  }
+  FDatabaseFile.SetSize(size);
+}
+
+std::vector<TKDBFileRegion> TKDBDiskPageManager::RegionsCovering(int64_t offset, int64_t count) const {
+  std::vector<TKDBFileRegion> regions;
+  const int64_t end = offset + count;
+  if (offset < FOffsetToLastObjectID) regions.push_back({0, FOffsetToLastObjectID});
+  const int64_t pageSize = GetPageSize();
+  int64_t pageOffset = FOffsetToFirstPage + std::max<int64_t>(0, offset - FOffsetToFirstPage) / pageSize * pageSize;
+  for (; pageOffset < end; pageOffset += pageSize) regions.push_back({pageOffset, pageSize});
+  return regions;
 }
 
 void TKDBDiskPageManager::ExtendFile(int32_t count) {
@@ -293,11 +357,11 @@ void TKDBDiskPageManager::TruncateDatabase() {
   std::lock_guard lock(FCSect);
   // Under the header lock and from the header in the file: another process may have allocated
   // pages at the end since this one last looked.
-  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               KDBErrDatabaseLockedOnTruncate);
+  TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnTruncate);
   ReadDBHeader();
   const int32_t unused = FDBHeader.TotalPageCount - 1 - FDBHeader.LastUsedPageNo;
   if (unused > 0) TruncateFile(unused);
+  section.Done();
 }
 
 // ---- direct page access ----------------------------------------------------------------------
@@ -317,8 +381,7 @@ void TKDBDiskPageManager::ReadPageRegion(void* buffer, int32_t pageNo, int32_t c
 void TKDBDiskPageManager::WritePageRegion(const void* buffer, int32_t pageNo, int32_t count, int32_t offset) {
   if (offset < 0 || count < 0 || offset + count > GetPageSize())
     throw EKDBException(KDBErrWritePageRegionOffset, {offset, GetPageSize()});
-  FDatabaseFile.WriteBuffer(buffer, KDBErrWritePageRegion, GetPageFileOffset(pageNo) + offset,
-                            static_cast<size_t>(count));
+  WriteFileBytes(buffer, KDBErrWritePageRegion, GetPageFileOffset(pageNo) + offset, static_cast<size_t>(count));
 }
 
 int32_t TKDBDiskPageManager::InternalReadPageState(int32_t pageNo) {
@@ -331,8 +394,7 @@ int32_t TKDBDiskPageManager::InternalReadPageState(int32_t pageNo) {
 void TKDBDiskPageManager::InternalWritePageState(int32_t pageNo, int32_t state) {
   std::array<uint8_t, 4> bytes;
   KDBPutLE(bytes.data(), state);
-  FDatabaseFile.WriteBuffer(bytes.data(), KDBErrWritePageState, GetPageFileOffset(pageNo) + KDBPageStateOffset,
-                            bytes.size());
+  WriteFileBytes(bytes.data(), KDBErrWritePageState, GetPageFileOffset(pageNo) + KDBPageStateOffset, bytes.size());
 }
 
 bool TKDBDiskPageManager::LockPageByte(int32_t pageNo, int32_t offset) {
@@ -380,12 +442,36 @@ TKDBPage* TKDBDiskPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool s
   return TKDBPageManager::GetPage(sessionID, pageNo, synchronize, pageType);
 }
 
-void TKDBDiskPageManager::ApplyChanges(int32_t sessionID) {
+void TKDBDiskPageManager::ApplyChanges(int32_t sessionID, bool flush) {
   std::lock_guard lock(FCSect);
   if (!HasSessionChanges(sessionID)) return;
   CheckCanApplyChanges(sessionID);
-  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
-                               KDBErrDatabaseLockedOnCommit);
+  TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnCommit, flush);
+  try {
+    JournalSessionChanges(sessionID);
+    WriteCommit(sessionID);
+    section.Done();
+  } catch (...) {
+    section.RollBack();
+    // What was written is undone; what the session had is gone with it (the pages it took from
+    // the free-space maps stay taken).
+    ForgetSessionChanges(sessionID);
+    throw;
+  }
+}
+
+void TKDBDiskPageManager::JournalSessionChanges(int32_t sessionID) {
+  const TKDBSessionPageInfo* info = FindSessionPageInfo(sessionID);
+  if (!info) return;
+  for (const int32_t pageNo : info->AddedPageNumbers) FJournal.Exempt(GetPageFileOffset(pageNo));
+  std::vector<TKDBFileRegion> regions = RegionsCovering(FOffsetToDBHeader, KDBDBHeaderSize);
+  const auto addPage = [&](int32_t pageNo) { regions.push_back({GetPageFileOffset(pageNo), GetPageSize()}); };
+  for (const TKDBPageElement& element : info->DirtyPages.Items()) addPage(element.PageNo);
+  for (const int32_t pageNo : info->RemovedPageNumbers) addPage(pageNo);
+  FJournal.Save(regions);
+}
+
+void TKDBDiskPageManager::WriteCommit(int32_t sessionID) {
   ReadDBHeader();
   FDBHeader.WriteChangesState = KDBWriteChangesWriting;
   WriteDBHeader();
@@ -393,6 +479,13 @@ void TKDBDiskPageManager::ApplyChanges(int32_t sessionID) {
   FDBHeader.State = static_cast<int32_t>(static_cast<uint32_t>(FDBHeader.State) + 1);
   FDBHeader.WriteChangesState = KDBWriteChangesClean;
   WriteDBHeader();
+}
+
+void TKDBDiskPageManager::RecoverInterruptedChanges() {
+  std::lock_guard lock(FCSect);
+  if (FLockDBHeaderCount > 0 || !FJournal.Exists()) return;
+  TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnOpen);
+  section.Done();
 }
 
 void TKDBDiskPageManager::SynchronizePage(TKDBPage& page) {
@@ -435,5 +528,5 @@ bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
 
 void TKDBDiskPageManager::InternalWritePage(TKDBPage& page) {
   page.SetState(KDBNextPageState(page.State()));
-  FDatabaseFile.WriteBuffer(page.PageBuffer(), KDBErrWritePage, GetPageFileOffset(page.PageNo()), GetPageSize());
+  WriteFileBytes(page.PageBuffer(), KDBErrWritePage, GetPageFileOffset(page.PageNo()), GetPageSize());
 }

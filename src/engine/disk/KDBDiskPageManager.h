@@ -5,8 +5,10 @@
 //
 // Commit protocol: under the header lock the header is written with WriteChangesState 1, then
 // the removed pages are freed and the dirty pages written, then the header is written again
-// with State one higher and WriteChangesState 2. A file found with 1 was left by a writer that
-// died in the middle of a commit.
+// with State one higher and WriteChangesState 2. Everything a commit (or any other change made
+// under the header lock) overwrites goes to the rollback journal first (KDBRollbackJournal.h), so
+// that a writer dying half way leaves a journal, not a torn file: whoever takes the header lock
+// next puts the file back as it was before the change.
 //
 // In multi-user mode every commit advances the State stamp of each page it writes; a cached page
 // is checked against its stamp in the file before use (Synchronize) unless the session already
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/KDBErrorCodes.h"
 #include "engine/disk/KDBDatabaseFile.h"
@@ -22,6 +25,7 @@
 #include "engine/disk/KDBDiskTablePagesCacheManager.h"
 #include "engine/disk/KDBFreeSpaceManager.h"
 #include "engine/disk/KDBPageManager.h"
+#include "engine/disk/KDBRollbackJournal.h"
 
 inline constexpr uint16_t KDBDefaultPageSize = 4096;
 inline constexpr uint16_t KDBDefaultPageCountInExtent = 8;
@@ -101,8 +105,15 @@ class TKDBDiskPageManager : public TKDBPageManager {
   void AssignPageTableState(int32_t sessionID, TKDBPage& page) override;
   void RemovePage(int32_t sessionID, int32_t pageNo) override;
   TKDBPage* GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) override;
-  void ApplyChanges(int32_t sessionID) override;
+  void ApplyChanges(int32_t sessionID) override { ApplyChanges(sessionID, false); }
+  // Commits the session's changes; with flush they are on the disk when this returns. A commit
+  // that fails after it began to write leaves the file as it was before and the session without
+  // its changes.
+  void ApplyChanges(int32_t sessionID, bool flush);
   void SynchronizePage(TKDBPage& page) override;
+  // Puts back what a writer that died in the middle of a change left in the journal, if it left
+  // one. Cheap when there is none: readers call it before they trust what the file holds.
+  void RecoverInterruptedChanges();
   // Page transfers of the file, also used by the free-space manager for its own pages.
   bool InternalReadPage(TKDBPage& page) override;
   void InternalWritePage(TKDBPage& page) override;
@@ -114,6 +125,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   bool Exclusive() const { return FExclusive; }
   bool ReadOnly() const { return FDatabaseFile.AccessMode() == amReadOnly; }
   TKDBDatabaseFile& DatabaseFile() { return FDatabaseFile; }
+  TKDBRollbackJournal& Journal() { return FJournal; }
   TKDBFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
   TKDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
   int64_t OffsetToDBHeader() const { return FOffsetToDBHeader; }
@@ -136,9 +148,21 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // The allocator of the open file; 30455 when no file is open.
   TKDBFreeSpaceManager& FreeSpace() const;
   void SetFileSizeForPages(int32_t pageCount);
+  // Every write and size change of the file goes through these two: inside a write section they
+  // journal what they are about to overwrite.
+  void WriteFileBytes(const void* buffer, const TKDBErrorCode& error, int64_t offset, size_t count);
+  void ResizeFile(int64_t size);
+  // The journal's units: the fixed areas up to the object-ID counter (which has its own lock and
+  // is never put back), and each page.
+  std::vector<TKDBFileRegion> RegionsCovering(int64_t offset, int64_t count) const;
+  // Saves what the session's commit will overwrite, in one go: the header, the pages it changed
+  // and the pages it removes; the pages it added are free in the committed file and need nothing.
+  void JournalSessionChanges(int32_t sessionID);
+  void WriteCommit(int32_t sessionID);
 
   std::unique_ptr<TKDBFreeSpaceManager> FDatabaseFreeSpaceManager;
   TKDBDatabaseFile FDatabaseFile;
+  TKDBRollbackJournal FJournal{FDatabaseFile};
   TKDBDBHeader FDBHeader;
   TKDBCryptoHeader FCryptoHeader;
   TKDBPassword FPassword;
@@ -155,6 +179,32 @@ class TKDBDiskPageManager : public TKDBPageManager {
   int64_t FOffsetToLockedBytes = 0;
   int64_t FOffsetToLastObjectID = 0;
   int64_t FOffsetToFirstPage = 0;
+
+  friend class TKDBHeaderSection;
+};
+
+// A write section: the header lock, held while the file's shared areas change, with the journal
+// that makes the change all or nothing. The outermost section of a manager takes the lock (raising
+// notGranted when it is not granted), first puts back what a writer that died left, and ends the
+// journal with Done; a section left without Done puts back what it changed. Inner sections only
+// nest the lock.
+class TKDBHeaderSection {
+ public:
+  TKDBHeaderSection(TKDBDiskPageManager& pageManager, const TKDBErrorCode& notGranted, bool durable = false);
+  TKDBHeaderSection(const TKDBHeaderSection&) = delete;
+  TKDBHeaderSection& operator=(const TKDBHeaderSection&) = delete;
+  ~TKDBHeaderSection();
+
+  // The section's changes become permanent (on the disk, for a durable section).
+  void Done();
+  // Puts back what the section changed. When that fails too, the journal stays for the next
+  // writer to put back.
+  void RollBack() noexcept;
+
+ private:
+  TKDBDiskPageManager& FPageManager;
+  bool FOutermost = false;
+  bool FFinished = false;
 };
 
 // Holds one of the manager's byte locks, taken through RetryLock; raises NotGranted when it is

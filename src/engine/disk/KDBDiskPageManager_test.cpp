@@ -191,7 +191,7 @@ TEST_F(KDBDiskPageManagerTest, HeaderBehindOtherBytesIsFoundAndUsed) {
   EXPECT_EQ(ReadFileBytes(FPath)[1376], 1) << "the counter lives behind the shifted areas";
 }
 
-TEST_F(KDBDiskPageManagerTest, CommitMarksTheHeaderAndAFailedCommitAsksForRepair) {
+TEST_F(KDBDiskPageManagerTest, CommitMarksTheHeaderAndAFailedCommitLeavesTheFileAsItWas) {
   auto manager = Created();
   const int32_t pageNo = AddTextPage(*manager, 0, "first");
   manager->ApplyChanges(0);
@@ -207,13 +207,16 @@ TEST_F(KDBDiskPageManagerTest, CommitMarksTheHeaderAndAFailedCommitAsksForRepair
   manager->RemovePage(1, pageNo);
   manager->ApplyChanges(0);
   EXPECT_EQ(FileDBHeader(FPath).State, 2);
+  const std::vector<uint8_t> before = ReadFileBytes(FPath);
   EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(1); }).Code, 30427);
-  EXPECT_EQ(FileDBHeader(FPath).WriteChangesState, 1);
+  EXPECT_EQ(ReadFileBytes(FPath), before) << "what the failed commit wrote is undone";
+  EXPECT_FALSE(std::filesystem::exists(TKDBRollbackJournal::FileNameFor(FPath)));
+  EXPECT_FALSE(manager->HasSessionChanges(1));
   manager->CloseDatabase();
 
   bool repairNeeded = false;
   Opened(false, &repairNeeded);
-  EXPECT_TRUE(repairNeeded);
+  EXPECT_FALSE(repairNeeded);
 }
 
 TEST_F(KDBDiskPageManagerTest, RefusedCommitLeavesTheFileClean) {

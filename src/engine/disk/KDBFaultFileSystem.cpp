@@ -160,3 +160,5 @@ void TKDBFaultFileSystem::RenameFile(const std::string& oldPath, const std::stri
 bool TKDBFaultFileSystem::FileExists(const std::string& path) { return FInner.FileExists(path); }
 
 bool TKDBFaultFileSystem::HasWritePermission(const std::string& path) { return FInner.HasWritePermission(path); }
+
+void TKDBFaultFileSystem::SyncFolder(const std::string& path) { FInner.SyncFolder(path); }

@@ -1,5 +1,6 @@
 // Faults of the file system under the engine: each one reaches the caller as the engine's error
-// for it, and a process stopped in the middle of a commit leaves exactly what was written before.
+// for it, and a process stopped anywhere in a commit leaves a file that the next open finds either
+// with the whole commit or without it.
 
 #include "engine/disk/KDBFaultFileSystem.h"
 
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "ReportingChild.h"
@@ -115,8 +117,8 @@ TEST_F(KDBFaultFileSystemTest, EachFaultReachesTheCallerAsTheEngineError) {
        AllOf(StartsWith("Cannot Read from file: '" + FPath + "' Position = " + std::to_string(PageOffset(pageNo) + 4) +
                         ", Count = 4, "),
              EndsWith("ErrorCode:5. ErrorMessage: Input/output error - Native error: 10474"))},
-      // The commit writes the header first, then the page.
-      {"the page write of a commit", fcWrite, 2, 2, ENOSPC, commit, 10469,
+      // The commit writes the journal (its header, then the before-images), the header, the page.
+      {"the page write of a commit", fcWrite, 4, 2, ENOSPC, commit, 10469,
        AllOf(StartsWith("Cannot Write to file: '" + FPath + "' Position = " + pageOffset + ", Count = 4096, "),
              EndsWith("ErrorCode:28. ErrorMessage: No space left on device - Native error: 10469"))},
       {"a flush", fcFlush, 1, 2, EIO, [](TKDBDiskPageManager& manager) { manager.DatabaseFile().FlushFileBuffers(); },
@@ -136,7 +138,8 @@ TEST_F(KDBFaultFileSystemTest, EachFaultReachesTheCallerAsTheEngineError) {
     manager->CancelChanges(KSession);
     manager->CloseDatabase();
   }
-  EXPECT_EQ(int{FileDBHeader(FPath).WriteChangesState}, 1) << "the failed commit stopped between its header writes";
+  EXPECT_EQ(int{FileDBHeader(FPath).WriteChangesState}, 2) << "the failed commit was undone";
+  EXPECT_EQ(RewrittenBytes(ReadFileBytes(FPath), pageNo), 0) << "the failed commit was undone";
 }
 
 TEST_F(KDBFaultFileSystemTest, ATornWriteLeavesExactlyItsFirstBytes) {
@@ -156,40 +159,39 @@ TEST_F(KDBFaultFileSystemTest, ATornWriteLeavesExactlyItsFirstBytes) {
   EXPECT_EQ(FFaults.Count(fcWrite), 2);
 }
 
-TEST_F(KDBFaultFileSystemTest, AProcessStoppedInACommitLeavesNothingWrittenAfterTheStop) {
+TEST_F(KDBFaultFileSystemTest, ACommitStoppedAtAnyWriteIsWholeOrAbsentAtTheNextOpen) {
   const std::vector<int32_t> pages = CreateWithPages(3);
   const std::vector<uint8_t> before = ReadFileBytes(FPath);
   const int32_t stateBefore = FileDBHeader(FPath).State;
-  constexpr int64_t KWhole = KPageDataSize;
-  // The commit writes the header (marked as being written), the three pages in page order, then
-  // the header again (clean, State one higher).
-  struct TCase {
-    const char* Name;
-    int Write;
-    const char* Kept;
-    bool Clean;
-    std::vector<int64_t> Rewritten;  // per page
-  };
-  const std::vector<TCase> cases = {
-      {"after the first header write", 1, "all", false, {0, 0, 0}},
-      {"after the second page", 3, "all", false, {KWhole, KWhole, 0}},
-      {"inside the data of the second page", 3, "1000", false, {KWhole, 1000 - KDBDiskPageHeaderSize, 0}},
-      {"after the last header write", 5, "all", true, {KWhole, KWhole, KWhole}},
-  };
-  for (const TCase& test : cases) {
-    WriteFileBytes(FPath, before);
-    std::vector<std::string> arguments = {KDB_DISK_TEST_CHILD, FPath, "commit", std::to_string(test.Write), test.Kept};
-    for (const int32_t pageNo : pages) arguments.push_back(std::to_string(pageNo));
-    TReportingChild child(arguments);
-    EXPECT_EQ(child.Report(), "") << test.Name;
-    EXPECT_EQ(child.Finish(), 128 + SIGKILL) << test.Name;
+  const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
+  // The commit writes the journal's header and its before-images, the database header (marked
+  // as being written), the three pages, and the header again; then it removes the journal. Each
+  // write is tried whole and torn.
+  constexpr int KCommitWrites = 7;
+  bool sawCommitted = false;
+  for (int write = 1; write <= KCommitWrites + 1; ++write) {
+    for (const std::string kept : {"all", "1000", "10"}) {
+      const std::string name = "write " + std::to_string(write) + ", kept " + kept;
+      WriteFileBytes(FPath, before);
+      std::vector<std::string> arguments = {KDB_DISK_TEST_CHILD, FPath, "commit", std::to_string(write), kept};
+      for (const int32_t pageNo : pages) arguments.push_back(std::to_string(pageNo));
+      TReportingChild child(arguments);
+      const bool committed = child.Report() == "committed";
+      EXPECT_EQ(child.Finish(), committed ? 0 : 128 + SIGKILL) << name;
+      EXPECT_EQ(committed, write > KCommitWrites) << name;
+      EXPECT_EQ(std::filesystem::exists(journal), !committed) << name << ": a stopped commit leaves its journal";
 
-    const TKDBDBHeader header = FileDBHeader(FPath);
-    EXPECT_EQ(int{header.WriteChangesState}, test.Clean ? 2 : 1) << test.Name;
-    EXPECT_EQ(header.State, stateBefore + (test.Clean ? 1 : 0)) << test.Name;
-    const std::vector<uint8_t> after = ReadFileBytes(FPath);
-    for (size_t i = 0; i < pages.size(); ++i) {
-      EXPECT_EQ(RewrittenBytes(after, pages[i]), test.Rewritten[i]) << test.Name << ", page " << pages[i];
+      OpenedOverFaults()->CloseDatabase();
+      EXPECT_FALSE(std::filesystem::exists(journal)) << name << ": the next open puts the file back";
+      const TKDBDBHeader header = FileDBHeader(FPath);
+      EXPECT_EQ(int{header.WriteChangesState}, 2) << name;
+      EXPECT_EQ(header.State, stateBefore + (committed ? 1 : 0)) << name;
+      const std::vector<uint8_t> after = ReadFileBytes(FPath);
+      if (!committed) EXPECT_EQ(after, before) << name << ": byte for byte as before the commit";
+      for (const int32_t pageNo : pages)
+        EXPECT_EQ(RewrittenBytes(after, pageNo), committed ? int64_t{KPageDataSize} : 0) << name << ", page " << pageNo;
+      sawCommitted = sawCommitted || committed;
     }
   }
+  EXPECT_TRUE(sawCommitted);
 }

@@ -46,6 +46,7 @@ class TKDBOSFileSystem final : public TKDBFileSystem {
   void DeleteFile(const std::string& path) override { OSDeleteFile(path); }
   void RenameFile(const std::string& oldPath, const std::string& newPath) override { OSRenameFile(oldPath, newPath); }
   bool FileExists(const std::string& path) override { return OSFileExists(path); }
+  void SyncFolder(const std::string& path) override { OSSyncFolder(path); }
 
   bool HasWritePermission(const std::string& path) override {
     struct stat status;

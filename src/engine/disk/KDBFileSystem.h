@@ -58,6 +58,9 @@ class TKDBFileSystem {
   virtual bool FileExists(const std::string& path) = 0;
   // False only for an existing file nobody may write to.
   virtual bool HasWritePermission(const std::string& path) = 0;
+  // Forces the names in the folder holding path (a file created, removed or renamed there) to
+  // the disk.
+  virtual void SyncFolder(const std::string& path) = 0;
 };
 
 // The operating system's file system, one for the process; it keeps no state.

@@ -263,6 +263,15 @@ void TKDBPageManager::WriteDirtyPages(TKDBSessionPageInfo& info) {
   }
 }
 
+void TKDBPageManager::ForgetSessionChanges(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  FSessions.erase(sessionID);
+  std::vector<int32_t> unused;
+  for (const TKDBPageElement& element : FSharedPages.Items())
+    if (element.Page->FUseCount == 0) unused.push_back(element.PageNo);
+  for (const int32_t pageNo : unused) FSharedPages.Delete(pageNo);
+}
+
 void TKDBPageManager::CancelChanges(int32_t sessionID) {
   std::lock_guard lock(FCSect);
   const auto found = FSessions.find(sessionID);

@@ -106,6 +106,10 @@ class TKDBPageManager {
   void WriteSessionChanges(int32_t sessionID);
   // Releases every cached and dirty page (after the file is gone).
   void ClearPages();
+  // After a commit that failed and was undone in the file: the session's changes are dropped
+  // without freeing anything, and so is every cached page not in use (it may hold what the
+  // commit wrote).
+  void ForgetSessionChanges(int32_t sessionID);
   void SetPageGeometry(uint16_t pageSize, uint16_t pageHeaderSize);
   const TKDBSessionPageInfo* FindSessionPageInfo(int32_t sessionID) const;
 

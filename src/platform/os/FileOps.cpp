@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/os/OSError.h"
 
@@ -22,4 +23,14 @@ void OSRenameFile(const std::string& oldPath, const std::string& newPath) {
 bool OSFileExists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void OSSyncFolder(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) throw EOSError(OSFileAction("open folder", folder), errno);
+  const int result = fsync(descriptor);
+  const int error = errno;
+  close(descriptor);
+  if (result != 0) throw EOSError(OSFileAction("flush folder", folder), error);
 }

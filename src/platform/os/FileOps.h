@@ -9,3 +9,7 @@ void OSDeleteFile(const std::string& path);
 void OSRenameFile(const std::string& oldPath, const std::string& newPath);
 // Whether a file (anything but a folder) exists under the name.
 bool OSFileExists(const std::string& path);
+
+// Forces the names of the folder holding path (files created, removed or renamed in it) to the
+// disk.
+void OSSyncFolder(const std::string& path);

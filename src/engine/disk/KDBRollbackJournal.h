@@ -1,0 +1,100 @@
+#pragma once
+// The rollback journal of a database file: "<database file>-journal" in the same folder.
+//
+// Every change a process makes to the shared areas of a database file (a commit, a page taken
+// from or given back to the free-space maps, the file cut or grown) happens while it holds the
+// header lock: a write section. Before the first byte of a region is overwritten in a section,
+// the region as it was goes to the journal. When the section ends, the journal is removed: that
+// is the moment its changes become permanent. A writer that dies on the way leaves the journal
+// behind; whoever takes the header lock next puts the old bytes back and removes it, so that the
+// file holds either all of the interrupted section or none of it.
+//
+// Stored form (little-endian):
+//   header   8  "KDBJRNL1"
+//            8  nonce, random for each journal
+//            8  size of the database file when the journal began
+//            4  CRC-32 of the 24 bytes above
+//   records  8  offset of the region in the database file
+//            4  length n of the region
+//            4  CRC-32 of the nonce, the 12 bytes above and the region's bytes
+//            n  the region's bytes as they were
+// The journal ends at the first record that is incomplete or does not check out: a record is
+// complete in the journal before any byte of its region is overwritten, so a torn record
+// protects nothing yet. A journal whose header does not check out holds nothing to put back.
+//
+// A durable section (a flushed commit) forces the journal to the disk before the first region
+// is overwritten, the database file before the journal is removed, and then the folder, so that
+// the commit survives a power loss as well as a killed process.
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/disk/KDBDatabaseFile.h"
+
+// Bytes [Offset, Offset + Length) of the database file.
+struct TKDBFileRegion {
+  int64_t Offset = 0;
+  int64_t Length = 0;
+};
+
+class TKDBRollbackJournal {
+ public:
+  // The database file must outlive the journal.
+  explicit TKDBRollbackJournal(TKDBDatabaseFile& database);
+  TKDBRollbackJournal(const TKDBRollbackJournal&) = delete;
+  TKDBRollbackJournal& operator=(const TKDBRollbackJournal&) = delete;
+  ~TKDBRollbackJournal();
+
+  static std::string FileNameFor(const std::string& databaseFileName);
+
+  // Whether a journal lies beside the database file: its writer is at work or died at work.
+  bool Exists() const;
+
+  // Starts a write section; the journal itself is made with the first region saved.
+  void Begin(bool durable);
+  bool InSection() const { return FInSection; }
+  bool Durable() const { return FDurable; }
+  void SetDurable(bool durable) { FDurable = durable; }
+  // Saves the regions not saved yet in this section, in one write (and one flush when durable).
+  // The part of a region beyond the size the file had when the journal began is not saved:
+  // cutting the file back to that size restores it.
+  void Save(const std::vector<TKDBFileRegion>& regions);
+  // A region that needs no saving in this section (a page nothing committed refers to).
+  void Exempt(int64_t offset) { FSavedOffsets.insert(offset); }
+  // The section's writes are done and become permanent; the journal goes.
+  void End();
+  // Puts back every region the section saved, restores the file's size and ends the section.
+  void RollBack();
+  // Puts back what a journal left by a writer that died holds, and removes it; false when there
+  // is no journal. The caller holds the header lock. 30732 when the file cannot be written.
+  bool Recover();
+
+ private:
+  TKDBFileSystem& FileSystem() const { return FDatabase.FileSystem(); }
+  void StartJournal();
+  // The records of the saved regions not yet in the journal, as stored.
+  std::vector<uint8_t> EncodeRecords(const std::vector<TKDBFileRegion>& regions);
+  void AppendToJournal(const std::vector<uint8_t>& bytes);
+  // Writes the valid records of the journal file back into the database file and restores its
+  // size; the journal file stays.
+  void PutBack();
+  // With syncFolder, the removal reaches the disk before this returns.
+  void RemoveJournal(bool syncFolder);
+  void CloseJournal();
+
+  TKDBDatabaseFile& FDatabase;
+  std::string FFileName;
+  std::unique_ptr<TKDBFile> FJournal;  // open from the first saved region to the section's end
+  bool FStarted = false;               // this section made a journal that is still there
+  int64_t FJournalSize = 0;
+  uint64_t FNonce = 0;
+  int64_t FDatabaseSize = 0;  // when the journal began
+  std::set<int64_t> FSavedOffsets;
+  bool FInSection = false;
+  bool FDurable = false;
+  std::mt19937_64 FRandom;
+};
