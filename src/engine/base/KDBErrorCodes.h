@@ -586,6 +586,9 @@ struct TKDBErrorCode {
   X(KDBErrTableLocked, 20209, "Cannot open table '%s'. Table is locked") \
   X(KDBErrDatabaseTablesLocked, 20210, "Database tables are locked") \
   X(KDBErrCannotUnlockDatabaseTables, 20211, "Cannot unlock database tables") \
+  X(KDBErrTableLockedOnSetRecNo, 20216, "Table is locked") \
+  X(KDBErrTableLockedOnGetRecNo, 20217, "Table is locked") \
+  X(KDBErrTableLockedOnRecordCount, 20218, "Table is locked") \
   X(KDBErrTableOpenByOtherCursors, 20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors") \
   X(KDBErrInvalidBlobFieldSize, 20248, "Invalid blob field size") \
   X(KDBErrBlobPageFull, 20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d") \
@@ -595,6 +598,11 @@ struct TKDBErrorCode {
   X(KDBErrRenameToExistingField, 30344, "Cannot rename field '%s'. Field '%s' already exists") \
   X(KDBErrAutoincFieldNotFound, 30402, "Field #%d not found") \
   X(KDBErrAutoincCounterNotFound, 30403, "Field #%d not found") \
+  /* Sessions and database data */ \
+  X(KDBErrDatabaseAlreadyOpen, 20092, "Cannot create database. Database is already open") \
+  X(KDBErrNotInTransaction, 20229, "Database is not within a transaction. Cannot perform operation") \
+  X(KDBErrInvalidDatabasePassword, 20298, "Database password is invalid.") \
+  X(KDBErrInMemoryDatabaseNotServed, 30750, "Database '%s' is not served: in-memory and temporary databases are not available") \
   /* Database and dataset components */ \
   X(KDBErrDatasetNotInEditMode, 10007, "Dataset not in edit or insert mode") \
   X(KDBErrCannotRetrieveRecord, 10026, "Cannot retrieve record") \

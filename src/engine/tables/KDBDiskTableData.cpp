@@ -33,8 +33,9 @@ class TTablesLock {
 
 }  // namespace
 
-TKDBDiskTableData::TKDBDiskTableData(TKDBDiskDatabaseFiles& database, std::string tableName)
-    : LDatabase(&database), FTableName(std::move(tableName)) {}
+TKDBDiskTableData::TKDBDiskTableData(TKDBDiskDatabaseFiles& database, std::string tableName,
+                                     TKDBTableLocking* locking)
+    : LDatabase(&database), LLocking(locking), FTableName(std::move(tableName)) {}
 
 TKDBDiskTableData::~TKDBDiskTableData() = default;
 
@@ -91,6 +92,7 @@ void TKDBDiskTableData::OpenTableFiles(int32_t metadataPageNo, int32_t mostUpdat
 }
 
 void TKDBDiskTableData::CloseTableFiles() {
+  if (LLocking && FTableLocksFile) LLocking->ForgetLocksFile(*FTableLocksFile);
   FTableLocksFile.reset();
   FTableMetadataFile.reset();
   FTableMostUpdatedFile.reset();
@@ -263,6 +265,24 @@ void TKDBDiskTableData::OpenTable(TKDBTableCursor& cursor) {
     throw EKDBException(KDBErrTableOpenByOtherCursors, {FTableName});
   if (FCursorList.empty()) LoadTable(cursor);
   FCursorList.push_back(&cursor);
+  try {
+    LockTableForCursor(cursor);
+  } catch (...) {
+    FCursorList.pop_back();
+    if (FCursorList.empty()) {
+      FreeManagers();
+      CloseTableFiles();
+    }
+    throw;
+  }
+}
+
+void TKDBDiskTableData::LockTableForCursor(TKDBTableCursor& cursor) {
+  constexpr int32_t KOpenLockDelayMs = 100;
+  constexpr int32_t KOpenLockTries = 50;
+  if (LockTable(cursor.SessionID, cursor.Exclusive ? ltX : ltIS, true, KOpenLockDelayMs, KOpenLockTries)) return;
+  if (cursor.Exclusive) throw EKDBException(KDBErrTableOpenByAnotherUser, {FTableName});
+  throw EKDBException(KDBErrTableLocked, {FTableName});
 }
 
 void TKDBDiskTableData::CloseTable(TKDBTableCursor& cursor) {
@@ -271,6 +291,7 @@ void TKDBDiskTableData::CloseTable(TKDBTableCursor& cursor) {
   if (found == FCursorList.end()) return;
   if (Active() && !cursor.RecordBuffer.empty()) FBlobManager->ClearBlobsInRecordBuffer(cursor.RecordBuffer.data(), true);
   FCursorList.erase(found);
+  UnlockTable(cursor.SessionID, cursor.Exclusive ? ltX : ltIS, false, true);
   if (!FCursorList.empty()) return;
   FreeManagers();
   CloseTableFiles();
@@ -342,6 +363,7 @@ void TKDBDiskTableData::DeleteTable(TKDBTableCursor& cursor, bool designMode) {
       FIndexManager->DropAllIndexes(KDBSystemSessionID);
       FBlobManager->Delete(KDBSystemSessionID, *FRecordManager);
       FRecordManager->Delete(KDBSystemSessionID);
+      UnlockTable(cursor.SessionID, ltX, true, true);
       DeleteTableFiles();
     });
     LDatabase->RemoveTableFromList(KDBSystemSessionID, FTableName);

@@ -32,10 +32,13 @@
 #include "engine/tables/KDBFieldManager.h"
 #include "engine/tables/KDBIndexManager.h"
 #include "engine/tables/KDBTableCursor.h"
+#include "engine/tables/KDBTableLocking.h"
 
 class TKDBDiskTableData : public TKDBKeyRecordSource {
  public:
-  TKDBDiskTableData(TKDBDiskDatabaseFiles& database, std::string tableName);
+  // Without locking (a single-user database, or a test of the table alone) every lock between
+  // processes is granted at once.
+  TKDBDiskTableData(TKDBDiskDatabaseFiles& database, std::string tableName, TKDBTableLocking* locking = nullptr);
   TKDBDiskTableData(const TKDBDiskTableData&) = delete;
   TKDBDiskTableData& operator=(const TKDBDiskTableData&) = delete;
   ~TKDBDiskTableData() override;
@@ -60,6 +63,14 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void DeleteTable(TKDBTableCursor& cursor, bool designMode);
   // 30343 for a field that does not exist, 30344 for a new name that does.
   void RenameField(TKDBTableCursor& cursor, const std::string& fieldName, const std::string& newFieldName);
+
+  // ---- locks between processes (multi-user databases only; granted at once otherwise) --------
+  // Answers whether the lock was granted within the tries; a shared read lock (ltS) and a write
+  // lock (ltRW) are also noted for the page cache.
+  bool LockTable(int32_t sessionID, TKDBLockType lockType, bool allowXIRWAfterSIRW, int32_t delayMs, int32_t tryCount);
+  bool UnlockTable(int32_t sessionID, TKDBLockType lockType, bool removeAll = false, bool ignoreIfNoLock = false);
+  bool LockRecord(int32_t sessionID, int32_t delayMs, int32_t tryCount, const TKDBPageItemID& recordID);
+  bool UnlockRecord(int32_t sessionID, const TKDBPageItemID& recordID);
 
   // ---- indexes ------------------------------------------------------------------------------
   // Builds the index over the rows; a stored unique or primary index brings its constraint.
@@ -164,7 +175,25 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void WithTableOpenExclusively(TKDBTableCursor& cursor, TStep step);
   // A cursor without a row image of the table's layout gets an empty one.
   void PrepareRecordBuffer(TKDBTableCursor& cursor) const;
+  // In a multi-user database: the file put back in order if a writer died in it, the counters
+  // reloaded, and (when asked) the session's temporary indexes brought up to date.
   void RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes);
+  bool UsesLocks() const;
+  void NoteLockForPageCache(int32_t sessionID, TKDBLockType lockType, bool locked);
+  // Takes the lock that proves how the cursor opens the table (ltX exclusive, else ltIS); 20208 /
+  // 20209 when it is not granted.
+  void LockTableForCursor(TKDBTableCursor& cursor);
+  // A read in a multi-user database runs under the table's ltS lock, on the table as the file
+  // holds it now (BeginRead false: the lock was not granted).
+  bool BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes);
+  // The reads themselves, without the lock.
+  TKDBGetRecordResult ReadRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode);
+  void MoveToRecNo(TKDBTableCursor& cursor, int64_t recNo);
+  int64_t RecNoOf(TKDBTableCursor& cursor);
+  void EndRead(int32_t sessionID);
+  template <typename TRead>
+  auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, const TKDBErrorCode& locked,
+                     TRead read);
   void CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
                          const TKDBErrorCode& noRow) const;
   // Shows or hides the cursor's changed row in its record bitmap.
@@ -176,6 +205,7 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   bool RunRowChange(TKDBTableCursor& cursor, TChange change);
 
   TKDBDiskDatabaseFiles* LDatabase;
+  TKDBTableLocking* LLocking;
   std::string FTableName;
   int32_t FTableID = -1;
   bool FExclusive = false;

@@ -19,13 +19,6 @@ void TKDBDiskTableData::PrepareRecordBuffer(TKDBTableCursor& cursor) const {
   InitMemRecordBuffer(FFieldManager->FFieldDefs, cursor.RecordBuffer.data());
 }
 
-void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes) {
-  if (!LDatabase->MultiUser()) return;
-  LoadMostUpdated(sessionID);
-  if (synchronizeTemporaryIndexes && FIndexManager->SynchronizeTemporaryIndexes(sessionID))
-    FTemporaryPageManager->ApplyChanges(sessionID);
-}
-
 void TKDBDiskTableData::UpdateRecordBitmap(TKDBTableCursor& cursor) {
   TKDBRecordBitmap* bitmap = cursor.RecordBitmap;
   if (!bitmap || !bitmap->FActive) return;
@@ -139,9 +132,7 @@ bool TKDBDiskTableData::DeleteRecord(TKDBTableCursor& cursor) {
   });
 }
 
-TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
-  std::lock_guard lock(CSect());
-  RefreshForMultiUser(cursor.SessionID, true);
+TKDBGetRecordResult TKDBDiskTableData::ReadRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
   PrepareRecordBuffer(cursor);
   TKDBNavigationInfo nav{mode,         cursor.IndexID,      cursor.RecordID, cursor.RecordBuffer.data(),
                          cursor.FirstPosition, cursor.LastPosition, grrOK};
@@ -153,9 +144,7 @@ TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, 
   return nav.GetRecordResult;
 }
 
-void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
-  std::lock_guard lock(CSect());
-  RefreshForMultiUser(cursor.SessionID, true);
+void TKDBDiskTableData::MoveToRecNo(TKDBTableCursor& cursor, int64_t recNo) {
   PrepareRecordBuffer(cursor);
   const TKDBPageItemID recordID =
       cursor.IndexID == -1 ? FRecordManager->SetRecNo(cursor.SessionID, recNo)
@@ -166,18 +155,10 @@ void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
   ReadRecordForKey(cursor.SessionID, recordID, cursor.RecordBuffer.data());
 }
 
-int64_t TKDBDiskTableData::GetRecNo(TKDBTableCursor& cursor) {
-  std::lock_guard lock(CSect());
-  RefreshForMultiUser(cursor.SessionID, true);
+int64_t TKDBDiskTableData::RecNoOf(TKDBTableCursor& cursor) {
   if (cursor.IndexID == -1) return FRecordManager->GetRecNo(cursor.SessionID, cursor.RecordID);
   return FIndexManager->OpenIndex(cursor.IndexID)
       .GetRecNoByRecordID(cursor.SessionID, cursor.RecordID, cursor.RecordBuffer.data());
-}
-
-int64_t TKDBDiskTableData::GetRecordCount(TKDBTableCursor& cursor) {
-  std::lock_guard lock(CSect());
-  RefreshForMultiUser(cursor.SessionID, false);
-  return FRecordManager->FRecordCount;
 }
 
 std::unique_ptr<TKDBBlobFieldStream> TKDBDiskTableData::CreateBlobStream(TKDBTableCursor& cursor, bool toInsert,

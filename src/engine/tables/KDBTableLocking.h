@@ -28,4 +28,6 @@ class TKDBTableLocking {
   virtual bool LockRecord(int32_t sessionID, TKDBTableLocksFile& locksFile, int32_t delayMs, int32_t tryCount,
                           const TKDBPageItemID& recordID) = 0;
   virtual bool UnlockRecord(int32_t sessionID, TKDBTableLocksFile& locksFile, const TKDBPageItemID& recordID) = 0;
+  // The table closes its locks file.
+  virtual void ForgetLocksFile(const TKDBTableLocksFile& locksFile) = 0;
 };
