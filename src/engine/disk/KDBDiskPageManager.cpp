@@ -34,7 +34,7 @@ TKDBHeaderSection::TKDBHeaderSection(TKDBDiskPageManager& pageManager, const TKD
     return;
   }
   try {
-    journal.Recover();
+    pageManager.GiveBackFreshPages(journal.Recover());
   } catch (...) {
     pageManager.UnlockDBHeader();
     throw;
@@ -56,9 +56,10 @@ void TKDBHeaderSection::RollBack() noexcept {
   FFinished = true;
   if (!FOutermost) return;
   try {
-    FPageManager.FJournal.RollBack();
+    FPageManager.GiveBackFreshPages(FPageManager.FJournal.RollBack());
   } catch (...) {
-    // The journal is still there: the next section of any process puts the file back.
+    // Either the journal is still there and the next section of any process puts the file back,
+    // or the fresh pages stay taken: space lost, nothing wrong.
   }
 }
 
@@ -468,7 +469,21 @@ void TKDBDiskPageManager::JournalSessionChanges(int32_t sessionID) {
   const auto addPage = [&](int32_t pageNo) { regions.push_back({GetPageFileOffset(pageNo), GetPageSize()}); };
   for (const TKDBPageElement& element : info->DirtyPages.Items()) addPage(element.PageNo);
   for (const int32_t pageNo : info->RemovedPageNumbers) addPage(pageNo);
-  FJournal.Save(regions);
+  // Undone, the commit leaves its new pages to nobody: they go back to the maps then.
+  FJournal.Save(regions, info->AddedPageNumbers);
+}
+
+void TKDBDiskPageManager::GiveBackFreshPages(const std::vector<int32_t>& pageNumbers) {
+  if (pageNumbers.empty()) return;
+  // A section of its own, inside the caller's lock: the pages go back whole or not at all.
+  FJournal.Begin(false);
+  try {
+    for (const int32_t pageNo : pageNumbers) FreeSpace().FreePage(pageNo);
+  } catch (...) {
+    FJournal.RollBack();
+    throw;
+  }
+  FJournal.End();
 }
 
 void TKDBDiskPageManager::WriteCommit(int32_t sessionID) {

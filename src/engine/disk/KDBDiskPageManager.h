@@ -159,6 +159,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // and the pages it removes; the pages it added are free in the committed file and need nothing.
   void JournalSessionChanges(int32_t sessionID);
   void WriteCommit(int32_t sessionID);
+  // Pages an undone change had taken from the maps and nothing refers to go back.
+  void GiveBackFreshPages(const std::vector<int32_t>& pageNumbers);
 
   std::unique_ptr<TKDBFreeSpaceManager> FDatabaseFreeSpaceManager;
   TKDBDatabaseFile FDatabaseFile;

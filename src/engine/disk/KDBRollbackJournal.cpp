@@ -20,6 +20,8 @@ uint32_t Crc(uint32_t crc, const uint8_t* bytes, size_t count) {
   return static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
 }
 
+constexpr int64_t KDBFreshPagesRecord = -1;
+
 uint32_t RecordCrc(uint64_t nonce, const uint8_t* recordHeader, const uint8_t* region, size_t length) {
   uint8_t nonceBytes[8];
   KDBPutLE(nonceBytes, nonce);
@@ -35,6 +37,7 @@ struct TKDBJournalContents {
   int64_t DatabaseSize = 0;
   std::vector<TKDBFileRegion> Regions;
   std::vector<std::vector<uint8_t>> Images;
+  std::vector<int32_t> FreshPages;
 };
 
 TKDBJournalContents DecodeJournal(const std::vector<uint8_t>& bytes) {
@@ -51,11 +54,16 @@ TKDBJournalContents DecodeJournal(const std::vector<uint8_t>& bytes) {
     const uint8_t* record = bytes.data() + position;
     const int64_t offset = KDBGetLE<int64_t>(record);
     const int32_t length = KDBGetLE<int32_t>(record + 8);
-    if (offset < 0 || length <= 0 || position + KDBJournalRecordHeaderSize + length > bytes.size()) break;
+    if (offset < KDBFreshPagesRecord || length <= 0 || position + KDBJournalRecordHeaderSize + length > bytes.size())
+      break;
     const uint8_t* image = record + KDBJournalRecordHeaderSize;
     if (KDBGetLE<uint32_t>(record + 12) != RecordCrc(contents.Nonce, record, image, static_cast<size_t>(length))) break;
-    contents.Regions.push_back({offset, length});
-    contents.Images.emplace_back(image, image + length);
+    if (offset == KDBFreshPagesRecord) {
+      for (int32_t i = 0; i + 4 <= length; i += 4) contents.FreshPages.push_back(KDBGetLE<int32_t>(image + i));
+    } else {
+      contents.Regions.push_back({offset, length});
+      contents.Images.emplace_back(image, image + length);
+    }
     position += KDBJournalRecordHeaderSize + static_cast<size_t>(length);
   }
   return contents;
@@ -108,9 +116,10 @@ void TKDBRollbackJournal::StartJournal() {
   FStarted = true;
 }
 
-void TKDBRollbackJournal::Save(const std::vector<TKDBFileRegion>& regions) {
+void TKDBRollbackJournal::Save(const std::vector<TKDBFileRegion>& regions, const std::vector<int32_t>& freshPages) {
   if (!FStarted) StartJournal();
-  const std::vector<uint8_t> records = EncodeRecords(regions);
+  std::vector<uint8_t> records = EncodeRecords(regions);
+  EncodeFreshPages(freshPages, records);
   if (!records.empty()) AppendToJournal(records);
 }
 
@@ -132,6 +141,19 @@ std::vector<uint8_t> TKDBRollbackJournal::EncodeRecords(const std::vector<TKDBFi
   return records;
 }
 
+void TKDBRollbackJournal::EncodeFreshPages(const std::vector<int32_t>& freshPages, std::vector<uint8_t>& records) const {
+  if (freshPages.empty()) return;
+  const size_t start = records.size();
+  const size_t length = freshPages.size() * 4;
+  records.resize(start + KDBJournalRecordHeaderSize + length);
+  uint8_t* record = records.data() + start;
+  uint8_t* pages = record + KDBJournalRecordHeaderSize;
+  for (size_t i = 0; i < freshPages.size(); ++i) KDBPutLE(pages + i * 4, freshPages[i]);
+  KDBPutLE(record, KDBFreshPagesRecord);
+  KDBPutLE(record + 8, static_cast<int32_t>(length));
+  KDBPutLE(record + 12, RecordCrc(FNonce, record, pages, length));
+}
+
 void TKDBRollbackJournal::AppendToJournal(const std::vector<uint8_t>& bytes) {
   try {
     FJournal->WriteAt(FJournalSize, bytes.data(), bytes.size());
@@ -151,25 +173,26 @@ void TKDBRollbackJournal::End() {
   FStarted = false;
 }
 
-void TKDBRollbackJournal::RollBack() {
+std::vector<int32_t> TKDBRollbackJournal::RollBack() {
   FInSection = false;
-  if (!FStarted) return;
+  if (!FStarted) return {};
   CloseJournal();
-  PutBack();
+  std::vector<int32_t> freshPages = PutBack();
   RemoveJournal(true);
   FStarted = false;
+  return freshPages;
 }
 
-bool TKDBRollbackJournal::Recover() {
-  if (!Exists()) return false;
+std::vector<int32_t> TKDBRollbackJournal::Recover() {
+  if (!Exists()) return {};
   FFileName = FileNameFor(FDatabase.FileName());
   if (FDatabase.AccessMode() == amReadOnly) throw EKDBException(KDBErrJournalNeedsWriter, {FDatabase.FileName()});
-  PutBack();
+  std::vector<int32_t> freshPages = PutBack();
   RemoveJournal(true);
-  return true;
+  return freshPages;
 }
 
-void TKDBRollbackJournal::PutBack() {
+std::vector<int32_t> TKDBRollbackJournal::PutBack() {
   TKDBJournalContents contents;
   try {
     const std::unique_ptr<TKDBFile> journal = FileSystem().OpenFile(FFileName, faRead, fsDenyNone);
@@ -178,12 +201,13 @@ void TKDBRollbackJournal::PutBack() {
     throw EKDBException(KDBErrCannotReadJournal, {FFileName, error.what()});
   }
   // A journal without a valid header was cut short before anything it protects was touched.
-  if (!contents.Valid) return;
+  if (!contents.Valid) return {};
   for (size_t i = 0; i < contents.Regions.size(); ++i)
     FDatabase.WriteBuffer(contents.Images[i].data(), KDBErrRestoreBeforeImage, contents.Regions[i].Offset,
                           contents.Images[i].size());
   FDatabase.SetSize(contents.DatabaseSize);
   FDatabase.FlushFileBuffers();
+  return contents.FreshPages;
 }
 
 void TKDBRollbackJournal::RemoveJournal(bool syncFolder) {

@@ -14,7 +14,9 @@
 //            8  nonce, random for each journal
 //            8  size of the database file when the journal began
 //            4  CRC-32 of the 24 bytes above
-//   records  8  offset of the region in the database file
+//   records  8  offset of the region in the database file, or -1: the pages the section took
+//               from the free-space maps and nothing committed refers to (int32 page numbers),
+//               given back when the section is undone
 //            4  length n of the region
 //            4  CRC-32 of the nonce, the 12 bytes above and the region's bytes
 //            n  the region's bytes as they were
@@ -62,26 +64,29 @@ class TKDBRollbackJournal {
   // Saves the regions not saved yet in this section, in one write (and one flush when durable).
   // The part of a region beyond the size the file had when the journal began is not saved:
   // cutting the file back to that size restores it.
-  void Save(const std::vector<TKDBFileRegion>& regions);
+  void Save(const std::vector<TKDBFileRegion>& regions, const std::vector<int32_t>& freshPages = {});
   // A region that needs no saving in this section (a page nothing committed refers to).
   void Exempt(int64_t offset) { FSavedOffsets.insert(offset); }
   // The section's writes are done and become permanent; the journal goes.
   void End();
   // Puts back every region the section saved, restores the file's size and ends the section.
-  void RollBack();
-  // Puts back what a journal left by a writer that died holds, and removes it; false when there
-  // is no journal. The caller holds the header lock. 30732 when the file cannot be written.
-  bool Recover();
+  // Answers the fresh pages the section noted: the caller gives them back to the maps.
+  std::vector<int32_t> RollBack();
+  // Puts back what a journal left by a writer that died holds, and removes it; answers the fresh
+  // pages it noted, for the caller to give back. The caller holds the header lock. 30732 when
+  // the file cannot be written.
+  std::vector<int32_t> Recover();
 
  private:
   TKDBFileSystem& FileSystem() const { return FDatabase.FileSystem(); }
   void StartJournal();
   // The records of the saved regions not yet in the journal, as stored.
   std::vector<uint8_t> EncodeRecords(const std::vector<TKDBFileRegion>& regions);
+  void EncodeFreshPages(const std::vector<int32_t>& freshPages, std::vector<uint8_t>& records) const;
   void AppendToJournal(const std::vector<uint8_t>& bytes);
   // Writes the valid records of the journal file back into the database file and restores its
   // size; the journal file stays.
-  void PutBack();
+  std::vector<int32_t> PutBack();
   // With syncFolder, the removal reaches the disk before this returns.
   void RemoveJournal(bool syncFolder);
   void CloseJournal();
