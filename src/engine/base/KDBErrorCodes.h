@@ -588,6 +588,19 @@ struct TKDBErrorCode {
   X(KDBErrRenameToExistingField, 30344, "Cannot rename field '%s'. Field '%s' already exists") \
   X(KDBErrAutoincFieldNotFound, 30402, "Field #%d not found") \
   X(KDBErrAutoincCounterNotFound, 30403, "Field #%d not found") \
+  /* Table and record locks */ \
+  X(KDBErrTableLocksStillExist, 20201, "Some table locks still exist") \
+  X(KDBErrTableLockNotFound, 20202, "Cannot remove table lock. Lock not found") \
+  X(KDBErrCannotSetTableLock, 20203, "Cannot set table lock") \
+  X(KDBErrCannotUnlockTable, 20204, "Cannot unlock table") \
+  X(KDBErrCannotLockRecord, 20205, "Cannot lock record") \
+  X(KDBErrCannotUnlockRecord, 20206, "Cannot unlock record") \
+  X(KDBErrCommitTableLocksFailed, 20233, "Cannot commit changes. Locks of modified tables failed") \
+  X(KDBErrCommitTableLocksNotReleased, 20234, "Some table locks still exist") \
+  X(KDBErrLocksOfClosedTable, 20720, "Cannot close table locks file. Some table locks still exist. LocksFilePageNo=%d") \
+  X(KDBErrInvalidLockSessionID, 20721, "Invalid session ID: %d. Maximum number of sessions: %d") \
+  X(KDBErrCannotPassTableLock, 20722, "Cannot set table lock") \
+  X(KDBErrCannotPassRecordLock, 20723, "Cannot lock record") \
   /* Database and dataset components */ \
   X(KDBErrDatasetNotInEditMode, 10007, "Dataset not in edit or insert mode") \
   X(KDBErrCannotRetrieveRecord, 10026, "Cannot retrieve record") \
