@@ -598,6 +598,19 @@ struct TKDBErrorCode {
   X(KDBErrRenameToExistingField, 30344, "Cannot rename field '%s'. Field '%s' already exists") \
   X(KDBErrAutoincFieldNotFound, 30402, "Field #%d not found") \
   X(KDBErrAutoincCounterNotFound, 30403, "Field #%d not found") \
+  /* Table and record locks */ \
+  X(KDBErrTableLocksStillExist, 20201, "Some table locks still exist") \
+  X(KDBErrTableLockNotFound, 20202, "Cannot remove table lock. Lock not found") \
+  X(KDBErrCannotSetTableLock, 20203, "Cannot set table lock") \
+  X(KDBErrCannotUnlockTable, 20204, "Cannot unlock table") \
+  X(KDBErrCannotLockRecord, 20205, "Cannot lock record") \
+  X(KDBErrCannotUnlockRecord, 20206, "Cannot unlock record") \
+  X(KDBErrCommitTableLocksFailed, 20233, "Cannot commit changes. Locks of modified tables failed") \
+  X(KDBErrCommitTableLocksNotReleased, 20234, "Some table locks still exist") \
+  X(KDBErrLocksOfClosedTable, 30740, "Cannot close table locks file. Some table locks still exist. LocksFilePageNo=%d") \
+  X(KDBErrInvalidLockSessionID, 30741, "Invalid session ID: %d. Maximum number of sessions: %d") \
+  X(KDBErrCannotPassTableLock, 30742, "Cannot set table lock") \
+  X(KDBErrCannotPassRecordLock, 30743, "Cannot lock record") \
   /* Sessions and database data */ \
   X(KDBErrDatabaseAlreadyOpen, 20092, "Cannot create database. Database is already open") \
   X(KDBErrNotInTransaction, 20229, "Database is not within a transaction. Cannot perform operation") \
