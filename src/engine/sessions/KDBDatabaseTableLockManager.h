@@ -81,7 +81,7 @@ class TKDBDatabaseTableLockManager : public TKDBTableLocking {
   std::vector<TKDBTableLockItem> SessionLocks(int32_t sessionID);
 
   // Stops using a locks file, before it closes. 30740 while a session holds a lock on its table.
-  void ForgetLocksFile(const TKDBTableLocksFile& locksFile);
+  void ForgetLocksFile(const TKDBTableLocksFile& locksFile) override;
 
   void SetRetries(const TKDBLockManagerRetries& retries) { FRetries = retries; }
 

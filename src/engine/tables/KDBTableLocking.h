@@ -20,7 +20,7 @@ class TKDBTableLocking {
   // Tries up to tryCount times, about retryDelayMs apart.
   virtual bool LockTable(int32_t sessionID, TKDBLockType lockType, bool allowXIRWAfterSIRW, int32_t retryDelayMs,
                          int32_t tryCount, TKDBTableLocksFile& locksFile) = 0;
-  // Gives one count of the lock back (every count with removeAll); without the lock, false unless
+  // Gives one count of the lock back (every count with removeAll); without the lock 20202, unless
   // ignoreIfNoLock.
   virtual bool UnlockTable(int32_t sessionID, TKDBLockType lockType, bool removeAll, bool ignoreIfNoLock,
                            TKDBTableLocksFile& locksFile) = 0;
