@@ -252,11 +252,14 @@ bool TKDBDatabaseFile::ByteLockOperation(const std::function<bool()>& operation)
     try {
       if (operation()) return true;
     } catch (const EOSError& error) {
-      if (KDBIsCriticalFileError(error.ErrorCode())) FWasCriticalError = true;
+      // Only a dead handle reports success: the next transfer fails, reopens the file and
+      // surfaces the problem there. A lock call failing on a working descriptor (ENOLCK, EIO)
+      // got no byte, and saying otherwise would let two processes hold the same one.
+      if (KDBIsCriticalFileError(error.ErrorCode()) && !HandleIsAlive()) {
+        FWasCriticalError = true;
+        return true;
+      }
     }
-    // After a critical failure locks report success until a reopen: the next transfer fails,
-    // reopens the file and surfaces the problem there.
-    if (FWasCriticalError) return true;
     if (attempt == 1 && !ReopenDatabaseFile()) return false;
   }
   return false;

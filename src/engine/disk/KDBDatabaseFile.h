@@ -53,9 +53,10 @@ class TKDBDatabaseFile {
   void WriteBuffer(const void* buffer, const TKDBErrorCode& error, int64_t position, size_t count);
   void FlushFileBuffers();  // 30379
 
-  // One-byte locks without waiting; true on success. A critical failure of the handle (see
-  // KDBIsCriticalFileError) reports success and marks the file until a reopen, so that the next
-  // transfer fails and reopens it.
+  // One-byte locks without waiting; true on success. A failed call is tried once more and then
+  // answers false, also for a critical error (see KDBIsCriticalFileError) on a handle that still
+  // works. Only a critical failure of a dead handle reports success: it marks the file
+  // (WasCriticalError) until a reopen clears the mark, and the next transfer fails and reopens it.
   bool LockByte(int64_t offset);
   bool UnlockByte(int64_t offset);
   // Whether the byte (any byte of the range) is locked by anyone, this handle included.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "engine/disk/KDBDiskHeaders.h"
 #include "engine/disk/KDBDiskTestSupport.h"
+#include "engine/disk/KDBFaultFileSystem.h"
 #include "engine/disk/KDBRetryLock.h"
 
 namespace {
@@ -214,6 +216,43 @@ TEST(KDBDatabaseFileTest, ByteLocksAreSeenByOtherHandles) {
     EXPECT_TRUE(second.UnlockByte(offset));
   }
   EXPECT_FALSE(first.WasCriticalError());
+}
+
+TEST(KDBDatabaseFileTest, ALockFailureOnALiveHandleIsAnOrdinaryFailure) {
+  // ENOLCK and EIO from a lock call leave the descriptor working: the call answers whether it
+  // got the byte, and later calls still see the bytes other handles hold.
+  TTestFolder folder;
+  const std::string path = folder.File("a.kdb");
+  TKDBDatabaseFile other;
+  other.CreateAndOpenFile(path);
+  other.CloseFile();
+  other.OpenFile(path, amReadWrite, smShareDenyNone);
+  constexpr int64_t KHeld = 360, KFree = 361;
+  ASSERT_TRUE(other.LockByte(KHeld));
+
+  struct TCase {
+    const char* Name;
+    int ErrorCode;
+    int64_t Times;  // failing calls in a row
+    int64_t Offset;
+    bool Locked;
+  };
+  const std::vector<TCase> cases = {
+      {"one ENOLCK, then the byte is taken", ENOLCK, 1, KFree, true},
+      {"one EIO, then the byte is taken", EIO, 1, KFree, true},
+      {"ENOLCK on both attempts", ENOLCK, 2, KFree, false},
+      {"ENOLCK on a byte another handle holds", ENOLCK, 1, KHeld, false},
+  };
+  for (const TCase& test : cases) {
+    TKDBFaultFileSystem faults;
+    TKDBDatabaseFile file(faults);
+    file.OpenFile(path, amReadWrite, smShareDenyNone);
+    faults.FailCall(fcLock, faults.Count(fcLock) + 1, test.ErrorCode, test.Times);
+    EXPECT_EQ(file.LockByte(test.Offset), test.Locked) << test.Name;
+    EXPECT_EQ(file.UnlockByte(test.Offset), test.Locked) << test.Name << ": the answer was the truth";
+    EXPECT_FALSE(file.LockByte(KHeld)) << test.Name << ": a later lock of a byte another handle holds";
+    EXPECT_FALSE(file.WasCriticalError()) << test.Name;
+  }
 }
 
 TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
