@@ -68,9 +68,16 @@ class TKDBDatabaseFile {
   bool FindSignature(int64_t& offset);
 
   // When the handle is dead (its size cannot be read), closes it and opens the file again with
-  // the same name and modes: up to three attempts, one second apart. Answers whether a live
-  // handle exists.
+  // the same name and modes: up to three attempts, one second apart. A file that is not the one
+  // first opened (another device or inode now has the name) is refused at once and never read.
+  // Answers whether a live handle exists.
   bool ReopenDatabaseFile();
+
+  // Raises 30720 when the file was deleted or replaced since it was opened: its name is gone or
+  // stands for another file, or the open file has no name left. Others may then have made a new
+  // database under the name, and whatever is written here would be lost to them. 30721 when the
+  // system cannot tell.
+  void CheckFileIdentity();
 
   const std::string& FileName() const { return FFileName; }
   TKDBAccessMode AccessMode() const { return FAccessMode; }
@@ -95,6 +102,7 @@ class TKDBDatabaseFile {
   TKDBAccessMode FAccessMode = amReadOnly;
   TKDBShareMode FShareMode = smExclusive;
   std::unique_ptr<TKDBFile> FHandle;  // null until the first open
+  TOSFileIdentity FIdentity;          // the file first opened under FFileName
   bool FIsOpened = false;
   bool FWasCriticalError = false;
   int64_t FPosition = 0;

@@ -69,6 +69,8 @@ class TKDBFaultFile final : public TKDBFile {
     FInner->Flush();
   }
 
+  TOSFileIdentity Identity() override { return FInner->Identity(); }
+
   bool LockByte(int64_t offset) override {
     Take(fcLock);
     return FInner->LockByte(offset);
@@ -160,3 +162,7 @@ void TKDBFaultFileSystem::RenameFile(const std::string& oldPath, const std::stri
 bool TKDBFaultFileSystem::FileExists(const std::string& path) { return FInner.FileExists(path); }
 
 bool TKDBFaultFileSystem::HasWritePermission(const std::string& path) { return FInner.HasWritePermission(path); }
+
+std::optional<TOSFileIdentity> TKDBFaultFileSystem::PathIdentity(const std::string& path) {
+  return FInner.PathIdentity(path);
+}

@@ -45,6 +45,7 @@ class TKDBFaultFileSystem final : public TKDBFileSystem {
   void RenameFile(const std::string& oldPath, const std::string& newPath) override;
   bool FileExists(const std::string& path) override;
   bool HasWritePermission(const std::string& path) override;
+  std::optional<TOSFileIdentity> PathIdentity(const std::string& path) override;
 
  private:
   friend class TKDBFaultFile;

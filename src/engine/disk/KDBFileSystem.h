@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/os/FileIdentity.h"
 #include "platform/os/FileMode.h"
 
 // An open file of a file system. Positions and sizes are 64-bit.
@@ -27,6 +29,9 @@ class TKDBFile {
   virtual void SetSize(int64_t size) = 0;
   // Writes the file's data through to the device.
   virtual void Flush() = 0;
+  // The file this handle has open, however it is named now; its link count is 0 once the file
+  // was deleted.
+  virtual TOSFileIdentity Identity() = 0;
 
   // One-byte locks without waiting, at any offset, also beyond the end of the file. Lock
   // answers false when another handle holds the byte or this one already does; unlock answers
@@ -58,6 +63,8 @@ class TKDBFileSystem {
   virtual bool FileExists(const std::string& path) = 0;
   // False only for an existing file nobody may write to.
   virtual bool HasWritePermission(const std::string& path) = 0;
+  // The file the name stands for now; nullopt when nothing has the name.
+  virtual std::optional<TOSFileIdentity> PathIdentity(const std::string& path) = 0;
 };
 
 // The operating system's file system, one for the process; it keeps no state.

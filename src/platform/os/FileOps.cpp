@@ -23,3 +23,10 @@ bool OSFileExists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
+
+std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return TOSFileIdentity{status.st_dev, status.st_ino, status.st_nlink};
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  throw EOSError(OSFileAction("get the identity of file", path), errno);
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Operations on files by name. Failures raise EOSError.
 
+#include <optional>
 #include <string>
+
+#include "platform/os/FileIdentity.h"
 
 // Removes the file (not a folder).
 void OSDeleteFile(const std::string& path);
@@ -9,3 +12,5 @@ void OSDeleteFile(const std::string& path);
 void OSRenameFile(const std::string& oldPath, const std::string& newPath);
 // Whether a file (anything but a folder) exists under the name.
 bool OSFileExists(const std::string& path);
+// The file the name stands for now (symbolic links followed); nullopt when nothing has the name.
+std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path);

@@ -230,6 +230,13 @@ void TOSFile::SetSize(int64_t size) {
   }
 }
 
+TOSFileIdentity TOSFile::Identity() const {
+  CheckOpen("get the identity of file");
+  struct stat status;
+  if (fstat(FHandle, &status) != 0) throw EOSError(OSFileAction("get the identity of file", FPath), errno);
+  return {status.st_dev, status.st_ino, status.st_nlink};
+}
+
 void TOSFile::Flush() {
   CheckOpen("flush file");
   while (fsync(FHandle) != 0) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/FileIdentity.h"
 #include "platform/os/FileMode.h"
 
 class TOSTempFile;
@@ -57,6 +58,8 @@ class TOSFile {
   void SetSize(int64_t size);
   // Writes the file's data and metadata through to the device.
   void Flush();
+  // The file this handle has open, however it is named now.
+  TOSFileIdentity Identity() const;
 
   // Byte locks, offsets 0 <= offset < OSFirstReservedLockOffset, also beyond the end of the
   // file; other offsets raise EOSError with EINVAL. Lock and unlock answer false when the byte
