@@ -52,7 +52,8 @@ class TKDBFileSystem {
 
   // Creates the file, or empties an existing one (also one without write permission), and opens
   // it for reading and writing. A file others have open in a mode excluding this one keeps its
-  // contents and raises the sharing violation.
+  // contents and raises the sharing violation. A new file appears under its name with the share
+  // mode already in force: an open racing the create finds no file or a sharing violation.
   virtual std::unique_ptr<TKDBFile> CreateFile(const std::string& path, TFileShare share) = 0;
   // Opens an existing file.
   virtual std::unique_ptr<TKDBFile> OpenFile(const std::string& path, TFileAccess access, TFileShare share) = 0;
