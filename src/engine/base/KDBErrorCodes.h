@@ -366,6 +366,8 @@ struct TKDBErrorCode {
   X(KDBErrFileOpened, 30377, "Cannot perform this operation (%s) on a opened file") \
   X(KDBErrCannotRenameFile, 30378, "Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrCannotFlushFile, 30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrDatabaseFileReplaced, 30720, "Database file '%s' was deleted or replaced by another file") \
+  X(KDBErrCannotCheckFileIdentity, 30721, "Cannot check whether file '%s' is still the database file. ErrorCode:%d. ErrorMessage: %s") \
   /* Page manager of a database file: its fixed areas, header lock and direct page access */ \
   X(KDBErrReadDBHeaderNotOpened, 10459, "Error - database file is not opened.") \
   X(KDBErrWriteDBHeaderNotOpened, 10460, "Error - database file is not opened.") \

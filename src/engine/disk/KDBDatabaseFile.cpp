@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/base/KDBException.h"
@@ -98,7 +99,9 @@ void TKDBDatabaseFile::CreateAndOpenFile(const std::string& fileName) {
     throw EKDBException(KDBErrBlankFileName);
   FFileName = fileName;
   try {
-    FHandle = FFileSystem.CreateFile(fileName, fsExclusive);
+    std::unique_ptr<TKDBFile> handle = FFileSystem.CreateFile(fileName, fsExclusive);
+    FIdentity = handle->Identity();
+    FHandle = std::move(handle);
   } catch (const EOSError& error) {
     throw EKDBException(KDBErrCannotCreateDatabaseFile, {fileName, error.ErrorCode(), error.ErrorText()});
   }
@@ -114,7 +117,9 @@ void TKDBDatabaseFile::OpenFile(const std::string& fileName, TKDBAccessMode acce
   const TFileAccess access = OSAccess(accessMode);
   const TFileShare share = OSShare(shareMode);
   try {
-    FHandle = FFileSystem.OpenFile(fileName, access, share);
+    std::unique_ptr<TKDBFile> handle = FFileSystem.OpenFile(fileName, access, share);
+    FIdentity = handle->Identity();
+    FHandle = std::move(handle);
   } catch (const EOSError& error) {
     throw EKDBException(KDBErrCannotOpenDatabaseFile, {fileName, error.ErrorCode(), error.ErrorText()});
   }
@@ -252,11 +257,14 @@ bool TKDBDatabaseFile::ByteLockOperation(const std::function<bool()>& operation)
     try {
       if (operation()) return true;
     } catch (const EOSError& error) {
-      if (KDBIsCriticalFileError(error.ErrorCode())) FWasCriticalError = true;
+      // Only a dead handle reports success: the next transfer fails, reopens the file and
+      // surfaces the problem there. A lock call failing on a working descriptor (ENOLCK, EIO)
+      // got no byte, and saying otherwise would let two processes hold the same one.
+      if (KDBIsCriticalFileError(error.ErrorCode()) && !HandleIsAlive()) {
+        FWasCriticalError = true;
+        return true;
+      }
     }
-    // After a critical failure locks report success until a reopen: the next transfer fails,
-    // reopens the file and surfaces the problem there.
-    if (FWasCriticalError) return true;
     if (attempt == 1 && !ReopenDatabaseFile()) return false;
   }
   return false;
@@ -327,7 +335,10 @@ bool TKDBDatabaseFile::ReopenDatabaseFile() {
       // The dead descriptor is released either way.
     }
     try {
-      FHandle = FFileSystem.OpenFile(FFileName, OSAccess(FAccessMode), OSShare(FShareMode));
+      std::unique_ptr<TKDBFile> handle = FFileSystem.OpenFile(FFileName, OSAccess(FAccessMode), OSShare(FShareMode));
+      // Another file under the name: its bytes are not this database's.
+      if (!handle->Identity().SameFileAs(FIdentity)) return false;
+      FHandle = std::move(handle);
       FWasCriticalError = false;
       return true;
     } catch (const EOSError&) {
@@ -335,4 +346,18 @@ bool TKDBDatabaseFile::ReopenDatabaseFile() {
     }
   }
   return false;
+}
+
+void TKDBDatabaseFile::CheckFileIdentity() {
+  CheckOpened("CheckFileIdentity");
+  bool sameFile = false;
+  try {
+    // The name first: a replaced file is reported as such even when the handle is dead.
+    const std::optional<TOSFileIdentity> named = FFileSystem.PathIdentity(FFileName);
+    sameFile = named && named->SameFileAs(FIdentity) &&
+               RunWithReopen([&] { return FHandle->Identity(); }).LinkCount > 0;
+  } catch (const EOSError& error) {
+    throw EKDBException(KDBErrCannotCheckFileIdentity, {FFileName, error.ErrorCode(), error.ErrorText()});
+  }
+  if (!sameFile) throw EKDBException(KDBErrDatabaseFileReplaced, {FFileName});
 }

@@ -53,9 +53,10 @@ class TKDBDatabaseFile {
   void WriteBuffer(const void* buffer, const TKDBErrorCode& error, int64_t position, size_t count);
   void FlushFileBuffers();  // 30379
 
-  // One-byte locks without waiting; true on success. A critical failure of the handle (see
-  // KDBIsCriticalFileError) reports success and marks the file until a reopen, so that the next
-  // transfer fails and reopens it.
+  // One-byte locks without waiting; true on success. A failed call is tried once more and then
+  // answers false, also for a critical error (see KDBIsCriticalFileError) on a handle that still
+  // works. Only a critical failure of a dead handle reports success: it marks the file
+  // (WasCriticalError) until a reopen clears the mark, and the next transfer fails and reopens it.
   bool LockByte(int64_t offset);
   bool UnlockByte(int64_t offset);
   // Whether the byte (any byte of the range) is locked by anyone, this handle included.
@@ -67,9 +68,16 @@ class TKDBDatabaseFile {
   bool FindSignature(int64_t& offset);
 
   // When the handle is dead (its size cannot be read), closes it and opens the file again with
-  // the same name and modes: up to three attempts, one second apart. Answers whether a live
-  // handle exists.
+  // the same name and modes: up to three attempts, one second apart. A file that is not the one
+  // first opened (another device or inode now has the name) is refused at once and never read.
+  // Answers whether a live handle exists.
   bool ReopenDatabaseFile();
+
+  // Raises 30720 when the file was deleted or replaced since it was opened: its name is gone or
+  // stands for another file, or the open file has no name left. Others may then have made a new
+  // database under the name, and whatever is written here would be lost to them. 30721 when the
+  // system cannot tell.
+  void CheckFileIdentity();
 
   const std::string& FileName() const { return FFileName; }
   TKDBAccessMode AccessMode() const { return FAccessMode; }
@@ -94,6 +102,7 @@ class TKDBDatabaseFile {
   TKDBAccessMode FAccessMode = amReadOnly;
   TKDBShareMode FShareMode = smExclusive;
   std::unique_ptr<TKDBFile> FHandle;  // null until the first open
+  TOSFileIdentity FIdentity;          // the file first opened under FFileName
   bool FIsOpened = false;
   bool FWasCriticalError = false;
   int64_t FPosition = 0;

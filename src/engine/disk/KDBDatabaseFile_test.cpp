@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "engine/disk/KDBDiskHeaders.h"
 #include "engine/disk/KDBDiskTestSupport.h"
+#include "engine/disk/KDBFaultFileSystem.h"
 #include "engine/disk/KDBRetryLock.h"
 
 namespace {
@@ -58,6 +60,7 @@ TEST(KDBDatabaseFileTest, OperationsCheckTheOpenState) {
       {"UnlockByte", [&] { file.UnlockByte(0); }},
       {"IsByteLocked", [&] { file.IsByteLocked(0); }},
       {"IsRegionLocked", [&] { file.IsRegionLocked(1, 0); }},
+      {"CheckFileIdentity", [&] { file.CheckFileIdentity(); }},
       {"CloseFile", [&] { file.CloseFile(); }},
       {"GetPosition", [&] { file.FindSignature(offset); }},
   };
@@ -216,6 +219,43 @@ TEST(KDBDatabaseFileTest, ByteLocksAreSeenByOtherHandles) {
   EXPECT_FALSE(first.WasCriticalError());
 }
 
+TEST(KDBDatabaseFileTest, ALockFailureOnALiveHandleIsAnOrdinaryFailure) {
+  // ENOLCK and EIO from a lock call leave the descriptor working: the call answers whether it
+  // got the byte, and later calls still see the bytes other handles hold.
+  TTestFolder folder;
+  const std::string path = folder.File("a.kdb");
+  TKDBDatabaseFile other;
+  other.CreateAndOpenFile(path);
+  other.CloseFile();
+  other.OpenFile(path, amReadWrite, smShareDenyNone);
+  constexpr int64_t KHeld = 360, KFree = 361;
+  ASSERT_TRUE(other.LockByte(KHeld));
+
+  struct TCase {
+    const char* Name;
+    int ErrorCode;
+    int64_t Times;  // failing calls in a row
+    int64_t Offset;
+    bool Locked;
+  };
+  const std::vector<TCase> cases = {
+      {"one ENOLCK, then the byte is taken", ENOLCK, 1, KFree, true},
+      {"one EIO, then the byte is taken", EIO, 1, KFree, true},
+      {"ENOLCK on both attempts", ENOLCK, 2, KFree, false},
+      {"ENOLCK on a byte another handle holds", ENOLCK, 1, KHeld, false},
+  };
+  for (const TCase& test : cases) {
+    TKDBFaultFileSystem faults;
+    TKDBDatabaseFile file(faults);
+    file.OpenFile(path, amReadWrite, smShareDenyNone);
+    faults.FailCall(fcLock, faults.Count(fcLock) + 1, test.ErrorCode, test.Times);
+    EXPECT_EQ(file.LockByte(test.Offset), test.Locked) << test.Name;
+    EXPECT_EQ(file.UnlockByte(test.Offset), test.Locked) << test.Name << ": the answer was the truth";
+    EXPECT_FALSE(file.LockByte(KHeld)) << test.Name << ": a later lock of a byte another handle holds";
+    EXPECT_FALSE(file.WasCriticalError()) << test.Name;
+  }
+}
+
 TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
   TTestFolder folder;
   const std::string path = folder.File("a.kdb");
@@ -239,6 +279,60 @@ TEST(KDBDatabaseFileTest, DeadHandleIsReopened) {
   EXPECT_FALSE(file.WasCriticalError());
   EXPECT_TRUE(file.LockByte(500));
   EXPECT_TRUE(file.UnlockByte(500));
+}
+
+TEST(KDBDatabaseFileTest, CheckFileIdentityNoticesADeletedOrReplacedFile) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& path)> Change;
+    bool Noticed;
+  };
+  const std::vector<TCase> cases = {
+      {"untouched", [](const std::string&) {}, false},
+      {"given a second name", [](const std::string& path) { std::filesystem::create_hard_link(path, path + ".2"); },
+       false},
+      {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, true},
+      {"moved to another name", [](const std::string& path) { std::filesystem::rename(path, path + ".old"); }, true},
+      {"replaced by a rename",
+       [](const std::string& path) {
+         WriteFileBytes(path + ".new", {'x'});
+         std::filesystem::rename(path + ".new", path);
+       },
+       true},
+  };
+  for (const TCase& test : cases) {
+    TTestFolder folder;
+    const std::string path = folder.File("a.kdb");
+    TKDBDatabaseFile file;
+    file.CreateAndOpenFile(path);
+    test.Change(path);
+    const TKDBRaised noticed{30720,
+                             "Database file '" + path + "' was deleted or replaced by another file - Native error: 30720"};
+    EXPECT_EQ(KDBRaisedBy([&] { file.CheckFileIdentity(); }), test.Noticed ? noticed : TKDBRaised{}) << test.Name;
+  }
+}
+
+TEST(KDBDatabaseFileTest, AReopenRefusesAFileThatReplacedTheDatabase) {
+  TTestFolder folder;
+  const std::string path = folder.File("a.kdb");
+  WriteFileBytes(path, {'a', 'b', 'c'});
+  TKDBDatabaseFile file;
+  file.OpenFile(path, amReadWrite, smShareDenyNone);
+  const int descriptor = DescriptorOf(std::filesystem::canonical(path));
+  ASSERT_GE(descriptor, 0);
+
+  // Another file takes the name, then the descriptor dies: the file under the name now is not
+  // the database, and none of its bytes may be read as the database's.
+  WriteFileBytes(path + ".new", {'x', 'y', 'z'});
+  std::filesystem::rename(path + ".new", path);
+  ASSERT_EQ(close(descriptor), 0);
+  EXPECT_FALSE(file.ReopenDatabaseFile());
+  uint8_t buffer[3] = {};
+  size_t bytesRead = 0;
+  EXPECT_FALSE(file.TryReadBuffer(buffer, 0, 3, bytesRead));
+  EXPECT_EQ(KDBRaisedBy([&] { file.ReadBuffer(buffer, KDBErrReadPageRegion, 0, 3); }).Code, 10474);
+  EXPECT_EQ(std::string(buffer, buffer + 3), std::string(3, '\0'));
+  EXPECT_EQ(KDBRaisedBy([&] { file.CheckFileIdentity(); }).Code, 30720);
 }
 
 TEST(KDBRetryLockTest, RetriesUntilGrantedOrGivesUp) {

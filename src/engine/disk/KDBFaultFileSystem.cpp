@@ -69,6 +69,8 @@ class TKDBFaultFile final : public TKDBFile {
     FInner->Flush();
   }
 
+  TOSFileIdentity Identity() override { return FInner->Identity(); }
+
   bool LockByte(int64_t offset) override {
     Take(fcLock);
     return FInner->LockByte(offset);
@@ -162,3 +164,7 @@ bool TKDBFaultFileSystem::FileExists(const std::string& path) { return FInner.Fi
 bool TKDBFaultFileSystem::HasWritePermission(const std::string& path) { return FInner.HasWritePermission(path); }
 
 void TKDBFaultFileSystem::SyncFolder(const std::string& path) { FInner.SyncFolder(path); }
+
+std::optional<TOSFileIdentity> TKDBFaultFileSystem::PathIdentity(const std::string& path) {
+  return FInner.PathIdentity(path);
+}

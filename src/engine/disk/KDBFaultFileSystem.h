@@ -46,6 +46,7 @@ class TKDBFaultFileSystem final : public TKDBFileSystem {
   bool FileExists(const std::string& path) override;
   bool HasWritePermission(const std::string& path) override;
   void SyncFolder(const std::string& path) override;
+  std::optional<TOSFileIdentity> PathIdentity(const std::string& path) override;
 
  private:
   friend class TKDBFaultFile;

@@ -18,6 +18,7 @@ class TKDBOSFile final : public TKDBFile {
   int64_t Size() override { return FFile.Size(); }
   void SetSize(int64_t size) override { FFile.SetSize(size); }
   void Flush() override { FFile.Flush(); }
+  TOSFileIdentity Identity() override { return FFile.Identity(); }
   bool LockByte(int64_t offset) override { return FFile.LockByte(offset); }
   bool UnlockByte(int64_t offset) override { return FFile.UnlockByte(offset); }
   bool IsRegionLocked(int64_t offset, int64_t count) override { return FFile.IsRegionLocked(offset, count); }
@@ -52,6 +53,8 @@ class TKDBOSFileSystem final : public TKDBFileSystem {
     struct stat status;
     return stat(path.c_str(), &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   }
+
+  std::optional<TOSFileIdentity> PathIdentity(const std::string& path) override { return OSPathIdentity(path); }
 };
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/os/FileIdentity.h"
 #include "platform/os/FileMode.h"
 
 // An open file of a file system. Positions and sizes are 64-bit.
@@ -27,6 +29,9 @@ class TKDBFile {
   virtual void SetSize(int64_t size) = 0;
   // Writes the file's data through to the device.
   virtual void Flush() = 0;
+  // The file this handle has open, however it is named now; its link count is 0 once the file
+  // was deleted.
+  virtual TOSFileIdentity Identity() = 0;
 
   // One-byte locks without waiting, at any offset, also beyond the end of the file. Lock
   // answers false when another handle holds the byte or this one already does; unlock answers
@@ -47,7 +52,8 @@ class TKDBFileSystem {
 
   // Creates the file, or empties an existing one (also one without write permission), and opens
   // it for reading and writing. A file others have open in a mode excluding this one keeps its
-  // contents and raises the sharing violation.
+  // contents and raises the sharing violation. A new file appears under its name with the share
+  // mode already in force: an open racing the create finds no file or a sharing violation.
   virtual std::unique_ptr<TKDBFile> CreateFile(const std::string& path, TFileShare share) = 0;
   // Opens an existing file.
   virtual std::unique_ptr<TKDBFile> OpenFile(const std::string& path, TFileAccess access, TFileShare share) = 0;
@@ -61,6 +67,8 @@ class TKDBFileSystem {
   // Forces the names in the folder holding path (a file created, removed or renamed there) to
   // the disk.
   virtual void SyncFolder(const std::string& path) = 0;
+  // The file the name stands for now; nullopt when nothing has the name.
+  virtual std::optional<TOSFileIdentity> PathIdentity(const std::string& path) = 0;
 };
 
 // The operating system's file system, one for the process; it keeps no state.

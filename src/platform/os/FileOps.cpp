@@ -34,3 +34,10 @@ void OSSyncFolder(const std::string& path) {
   close(descriptor);
   if (result != 0) throw EOSError(OSFileAction("flush folder", folder), error);
 }
+
+std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return TOSFileIdentity{status.st_dev, status.st_ino, status.st_nlink};
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  throw EOSError(OSFileAction("get the identity of file", path), errno);
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Operations on files by name. Failures raise EOSError.
 
+#include <optional>
 #include <string>
+
+#include "platform/os/FileIdentity.h"
 
 // Removes the file (not a folder).
 void OSDeleteFile(const std::string& path);
@@ -13,3 +16,5 @@ bool OSFileExists(const std::string& path);
 // Forces the names of the folder holding path (files created, removed or renamed in it) to the
 // disk.
 void OSSyncFolder(const std::string& path);
+// The file the name stands for now (symbolic links followed); nullopt when nothing has the name.
+std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -28,12 +30,53 @@ std::string TransferAction(const char* verb, size_t count, int64_t offset, const
                       path);
 }
 
+// How often a create looks for the file and tries to make it when it keeps meeting a name that
+// appears and vanishes under it.
+constexpr int OSCreateAttempts = 3;
+// How many names a new file's temporary name is drawn from before the create gives up.
+constexpr int OSTemporaryNameAttempts = 100;
+
 int OpenHandle(const std::string& path, int flags, const char* verb) {
   int handle;
   while ((handle = open(path.c_str(), flags | O_CLOEXEC, 0666)) < 0) {
     if (errno != EINTR) throw EOSError(OSFileAction(verb, path), errno);
   }
   return handle;
+}
+
+// The file's descriptor for reading and writing; -1 when nothing has the name.
+int OpenIfExists(const std::string& path) {
+  int handle;
+  while ((handle = open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0) {
+    if (errno == ENOENT) return -1;
+    if (errno != EINTR) throw EOSError(OSFileAction("create file", path), errno);
+  }
+  return handle;
+}
+
+// Makes a new file under a hidden, unique name ".KDB<random>" in the folder of path, with the
+// permissions any new file gets there; answers its descriptor and the name. Failures name path,
+// the file the caller asked for.
+int CreateUniqueFile(const std::string& path, std::string& temporaryName) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::random_device random;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < OSTemporaryNameAttempts; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+    temporaryName = folder + ".KDB" + suffix;
+    const int handle = open(temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0) return handle;
+    error = errno;
+    if (error != EEXIST && error != EINTR) break;
+  }
+  throw EOSError(OSFileAction("create file", path), error);
+}
+
+TOSFile Emptied(TOSFile file) {
+  file.SetSize(0);
+  return file;
 }
 
 }  // namespace
@@ -62,10 +105,48 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
 TOSFile::~TOSFile() { CloseQuietly(); }
 
 TOSFile TOSFile::Create(const std::string& path, TFileShare share) {
-  // Not O_TRUNC: the contents go only once the share mode admits this open.
-  TOSFile file = Adopt(OpenHandle(path, O_RDWR | O_CREAT, "create file"), path, faReadWrite, share);
-  file.SetSize(0);
-  return file;
+  // An existing file is emptied only once its share mode admits this open (hence no O_TRUNC).
+  // A new one is made under a temporary name and gets its own name only while it already holds
+  // its share mode, so that an open racing the create finds either no file or one it may not
+  // share, never an empty file that the create then fails to claim.
+  for (int attempt = 0; attempt < OSCreateAttempts; ++attempt) {
+    const int handle = OpenIfExists(path);
+    if (handle >= 0) return Emptied(Adopt(handle, path, faReadWrite, share));
+    if (std::optional<TOSFile> file = CreateNew(path, share)) return std::move(*file);
+  }
+  // The name neither opens nor can be taken, as with a symbolic link to a missing file.
+  return CreateInPlace(path, share);
+}
+
+std::optional<TOSFile> TOSFile::CreateNew(const std::string& path, TFileShare share) {
+  std::string temporaryName;
+  const int handle = CreateUniqueFile(path, temporaryName);
+  TOSFile file;
+  try {
+    file = Adopt(handle, path, faReadWrite, share);
+  } catch (...) {
+    unlink(temporaryName.c_str());
+    throw;
+  }
+  // link() never replaces a file; the temporary name goes either way.
+  const int error = link(temporaryName.c_str(), path.c_str()) == 0 ? 0 : errno;
+  unlink(temporaryName.c_str());
+  switch (error) {
+    case 0:
+      return file;
+    case EEXIST:  // someone made the file meanwhile
+      return std::nullopt;
+    case EPERM:
+    case EOPNOTSUPP:  // a file system without hard links: the create cannot be atomic there
+      file.CloseQuietly();
+      return CreateInPlace(path, share);
+    default:
+      throw EOSError(OSFileAction("create file", path), error);
+  }
+}
+
+TOSFile TOSFile::CreateInPlace(const std::string& path, TFileShare share) {
+  return Emptied(Adopt(OpenHandle(path, O_RDWR | O_CREAT, "create file"), path, faReadWrite, share));
 }
 
 TOSFile TOSFile::Open(const std::string& path, TFileAccess access, TFileShare share) {
@@ -147,6 +228,13 @@ void TOSFile::SetSize(int64_t size) {
       throw EOSError(OSFileAction("set the size to " + std::to_string(size) + " bytes of file", FPath), errno);
     }
   }
+}
+
+TOSFileIdentity TOSFile::Identity() const {
+  CheckOpen("get the identity of file");
+  struct stat status;
+  if (fstat(FHandle, &status) != 0) throw EOSError(OSFileAction("get the identity of file", FPath), errno);
+  return {status.st_dev, status.st_ino, status.st_nlink};
 }
 
 void TOSFile::Flush() {

@@ -14,8 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/os/FileIdentity.h"
 #include "platform/os/FileMode.h"
 
 class TOSTempFile;
@@ -29,7 +31,11 @@ class TOSFile {
 
   // Creates the file, or empties an existing one, and opens it for reading and writing. The
   // share mode is checked before anything is emptied: a file others have open in a mode that
-  // excludes this one raises EOSSharingViolation and keeps its contents.
+  // excludes this one raises EOSSharingViolation and keeps its contents. A new file appears
+  // under its name with the share mode already in force, so an open racing the create finds no
+  // file or is refused by the share mode, and the create wins (on file systems with hard links;
+  // on others the file is created in place). The new file gets the permissions the folder and
+  // the umask give any new file.
   static TOSFile Create(const std::string& path, TFileShare share = fsExclusive);
   // Opens an existing file. A share conflict raises EOSSharingViolation, other failures EOSError.
   static TOSFile Open(const std::string& path, TFileAccess access, TFileShare share);
@@ -52,6 +58,8 @@ class TOSFile {
   void SetSize(int64_t size);
   // Writes the file's data and metadata through to the device.
   void Flush();
+  // The file this handle has open, however it is named now.
+  TOSFileIdentity Identity() const;
 
   // Byte locks, offsets 0 <= offset < OSFirstReservedLockOffset, also beyond the end of the
   // file; other offsets raise EOSError with EINVAL. Lock and unlock answer false when the byte
@@ -69,6 +77,11 @@ class TOSFile {
 
   // Takes over an open descriptor and applies the share mode; closes it on failure.
   static TOSFile Adopt(int handle, const std::string& path, TFileAccess access, TFileShare share);
+  // Makes the file under a temporary name and links it to path; nullopt when path appeared
+  // meanwhile.
+  static std::optional<TOSFile> CreateNew(const std::string& path, TFileShare share);
+  // Opens or creates path in place, then empties it.
+  static TOSFile CreateInPlace(const std::string& path, TFileShare share);
   void CheckOpen(const char* verb) const;
   void CheckLockRange(int64_t offset, int64_t count) const;
   void CloseQuietly() noexcept;

@@ -1,9 +1,18 @@
 #include "platform/os/OSFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "OSTestSupport.h"
 #include "platform/os/OSError.h"
@@ -26,6 +35,70 @@ int ErrorCodeOf(TOperation operation) {
   return 0;
 }
 
+// A process that keeps trying to open a file while nothing has that name, and ends with what its
+// first open of the file met: "opened", "sharing" or "error <errno>". It starts trying before the
+// constructor returns.
+class TRacingOpener {
+ public:
+  TRacingOpener(const std::string& path, TFileAccess access) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    FPid = fork();
+    if (FPid < 0) throw std::runtime_error("fork failed");
+    if (FPid == 0) {
+      close(pipeEnds[0]);
+      (void)!write(pipeEnds[1], &KReady, 1);
+      const std::string outcome = Race(path, access);
+      (void)!write(pipeEnds[1], outcome.data(), outcome.size());
+      _exit(0);
+    }
+    close(pipeEnds[1]);
+    FReport = pipeEnds[0];
+    char ready = 0;
+    while (read(FReport, &ready, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ~TRacingOpener() {
+    if (FPid > 0) Outcome();
+  }
+
+  std::string Outcome() {
+    std::string outcome;
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(FReport, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) outcome.append(buffer, static_cast<size_t>(n));
+    }
+    close(FReport);
+    waitpid(std::exchange(FPid, -1), nullptr, 0);
+    return outcome;
+  }
+
+ private:
+  // Sent when the child is about to try.
+  static constexpr char KReady = '.';
+
+  // Tries to open path until something has the name.
+  static std::string Race(const std::string& path, TFileAccess access) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      try {
+        const TOSFile opened = TOSFile::Open(path, access, fsDenyNone);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // kept a while, as a user would
+        return "opened";
+      } catch (const EOSSharingViolation&) {
+        return "sharing";
+      } catch (const EOSError& e) {
+        if (e.ErrorCode() != ENOENT) return "error " + std::to_string(e.ErrorCode());
+      }
+    }
+    return "never created";
+  }
+
+  pid_t FPid = -1;
+  int FReport = -1;
+};
+
 class OSFileTest : public testing::Test {
  protected:
   TTestFolder Folder;
@@ -39,6 +112,10 @@ TEST_F(OSFileTest, CreateMakesAnEmptyFileOrEmptiesAnExistingOne) {
     EXPECT_EQ(file.Access(), faReadWrite);
     file.WriteAt(0, "abc", 3);
   }
+  const std::string plain = Folder.File("plain");
+  close(open(plain.c_str(), O_RDWR | O_CREAT, 0666));
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::status(plain).permissions())
+      << "the permissions any new file gets";
   TOSFile again = TOSFile::Create(path, fsDenyNone);
   EXPECT_EQ(again.Size(), 0);
 }
@@ -54,6 +131,31 @@ TEST_F(OSFileTest, CreateOverAFileOpenElsewhereKeepsItsContents) {
   ASSERT_EQ(user.Outcome(), "opened");
   EXPECT_THROW(TOSFile::Create(path, fsExclusive), EOSSharingViolation);
   EXPECT_EQ(ReadAll(TOSFile::Open(path, faRead, fsDenyNone)), "precious");
+}
+
+TEST_F(OSFileTest, ACreateRacingOpenersOfOtherProcessesAlwaysWins) {
+  // The openers keep trying while the name is missing; the file must appear to them already
+  // held exclusively, and the create must never meet them.
+  const std::string path = Folder.File("race.dbpr");
+  constexpr int KRounds = 200;
+  int failedCreates = 0;
+  std::map<std::string, int> openerOutcomes;
+  for (int round = 0; round < KRounds; ++round) {
+    TRacingOpener writer(path, faReadWrite), reader(path, faRead);
+    TOSFile created;
+    try {
+      created = TOSFile::Create(path);
+    } catch (const EOSError&) {
+      ++failedCreates;
+    }
+    ++openerOutcomes[writer.Outcome()];
+    ++openerOutcomes[reader.Outcome()];
+    created.Close();
+    std::filesystem::remove(path);
+  }
+  EXPECT_EQ(failedCreates, 0);
+  EXPECT_EQ(openerOutcomes, (std::map<std::string, int>{{"sharing", 2 * KRounds}}));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder.Path())) << "a temporary name was left behind";
 }
 
 TEST_F(OSFileTest, ReadsStopAtTheEndOfTheFile) {
