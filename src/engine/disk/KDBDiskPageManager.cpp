@@ -447,6 +447,8 @@ void TKDBDiskPageManager::ApplyChanges(int32_t sessionID, bool flush) {
   std::lock_guard lock(FCSect);
   if (!HasSessionChanges(sessionID)) return;
   CheckCanApplyChanges(sessionID);
+  // Committing into a file that lost its name would lose the commit for everybody else.
+  FDatabaseFile.CheckFileIdentity();
   TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnCommit, flush);
   try {
     JournalSessionChanges(sessionID);

@@ -219,6 +219,19 @@ TEST_F(KDBDiskPageManagerTest, CommitMarksTheHeaderAndAFailedCommitLeavesTheFile
   EXPECT_FALSE(repairNeeded);
 }
 
+TEST_F(KDBDiskPageManagerTest, ACommitIntoAFileDeletedOrReplacedUnderItIsRefused) {
+  for (const bool replaced : {false, true}) {
+    auto manager = Created();
+    AddTextPage(*manager, 0, "kept");
+    std::filesystem::remove(FPath);
+    if (replaced) WriteFileBytes(FPath, std::vector<uint8_t>(4096, 'x'));
+    EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(0); }).Code, 30720) << (replaced ? "replaced" : "deleted");
+    manager->CancelChanges(0);
+    manager->CloseDatabase();
+    if (replaced) EXPECT_EQ(ReadFileBytes(FPath), std::vector<uint8_t>(4096, 'x')) << "the new file is untouched";
+  }
+}
+
 TEST_F(KDBDiskPageManagerTest, RefusedCommitLeavesTheFileClean) {
   auto manager = Created();
   TKDBPageGuard held = TKDBPageGuard::Add(*manager, 0, ptTableRecord);
