@@ -23,6 +23,7 @@ class TConversingChild {
     argv.push_back(nullptr);
     int input[2], output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    signal(SIGPIPE, SIG_IGN);  // a child that died answers "" instead of ending the test
     FPid = fork();
     if (FPid < 0) throw std::runtime_error("fork failed");
     if (FPid == 0) {
@@ -38,16 +39,15 @@ class TConversingChild {
   }
   ~TConversingChild() {
     if (FPid > 0) Kill();
-    if (FOutput >= 0) close(FOutput);
+    StopListening();
   }
   TConversingChild(const TConversingChild&) = delete;
   TConversingChild& operator=(const TConversingChild&) = delete;
 
-  // Sends a command without waiting for its answer.
+  // Sends a command without waiting for its answer; a child that is gone loses it (and answers "").
   void Send(const std::string& command) {
     const std::string line = command + "\n";
-    if (write(FInput, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-      throw std::runtime_error("the child does not listen");
+    if (FInput >= 0) (void)!write(FInput, line.data(), line.size());
   }
   // The next line the child prints; "" when none came within timeoutMs or the child ended.
   std::string Answer(int timeoutMs = 60000) {
@@ -75,6 +75,10 @@ class TConversingChild {
   int Finish() {
     close(std::exchange(FInput, -1));
     return Wait();
+  }
+  // Nothing the child prints from now on is read.
+  void StopListening() {
+    if (FOutput >= 0) close(std::exchange(FOutput, -1));
   }
   // Ends the child with SIGKILL, as a crash would, and waits for it.
   void Kill() {

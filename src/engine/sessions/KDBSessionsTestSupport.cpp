@@ -1,14 +1,6 @@
 #include "engine/sessions/KDBSessionsTestSupport.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
-#include <utility>
 
 #include "engine/disk/KDBInternalDBDirectAccessFile.h"
 #include "engine/disk/KDBPageHeader.h"
@@ -74,67 +66,17 @@ bool TLockingDatabase::FileLocked(size_t table) {
 
 // ---- the second process ----------------------------------------------------------------------
 
-TLockingChild::TLockingChild(const std::string& program, const std::string& path,
-                             const std::vector<int32_t>& locksFilePages) {
+namespace {
+
+std::vector<std::string> LockingChildArguments(const std::string& program, const std::string& path,
+                                               const std::vector<int32_t>& locksFilePages) {
   std::vector<std::string> arguments{program, path};
   for (int32_t page : locksFilePages) arguments.push_back(std::to_string(page));
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a child that died answers "" instead of ending the test
-  int input[2], output[2];
-  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  FPid = fork();
-  if (FPid < 0) throw std::runtime_error("fork failed");
-  if (FPid == 0) {
-    dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(input[0]);
-  close(output[1]);
-  FInput = input[1];
-  FOutput = output[0];
-  FGreeting = ReadLine();
+  return arguments;
 }
 
-TLockingChild::~TLockingChild() {
-  if (FPid > 0) {
-    close(std::exchange(FInput, -1));  // the child ends when its input closes
-    Wait();
-  }
-  if (FOutput >= 0) close(FOutput);
-}
+}  // namespace
 
-std::string TLockingChild::Ask(const std::string& command) {
-  const std::string line = command + "\n";
-  if (FInput < 0 || write(FInput, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-  return ReadLine();
-}
-
-void TLockingChild::Kill() {
-  kill(FPid, SIGKILL);
-  Wait();
-}
-
-// One line, waiting at most 30 seconds.
-std::string TLockingChild::ReadLine() {
-  std::string line;
-  char c;
-  while (true) {
-    pollfd ready{FOutput, POLLIN, 0};
-    const int n = poll(&ready, 1, 30000);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || read(FOutput, &c, 1) != 1 || c == '\n') return line;
-    line += c;
-  }
-}
-
-void TLockingChild::Wait() {
-  int status = 0;
-  while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-  }
-  FPid = -1;
-  if (FInput >= 0) close(std::exchange(FInput, -1));
-}
+TLockingChild::TLockingChild(const std::string& program, const std::string& path,
+                             const std::vector<int32_t>& locksFilePages)
+    : TConversingChild(LockingChildArguments(program, path, locksFilePages)), FGreeting(Answer(30000)) {}

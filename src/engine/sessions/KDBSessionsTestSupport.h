@@ -2,14 +2,13 @@
 // Test helpers of the locking tests: a database with tables' locks files opened multi-user with a
 // lock manager, lock types by name, and a second process that takes locks on command.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ConversingChild.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBTableLocksFile.h"
 #include "engine/sessions/KDBDatabaseTableLockManager.h"
@@ -50,26 +49,13 @@ class TLockingDatabase {
 
 // kdb_sessions_test_child running: it connects a session to the database and opens the given
 // locks files, then answers one line per command line (see kdb_sessions_test_child.cpp).
-class TLockingChild {
+class TLockingChild : public TConversingChild {
  public:
   TLockingChild(const std::string& program, const std::string& path, const std::vector<int32_t>& locksFilePages);
-  ~TLockingChild();
-  TLockingChild(const TLockingChild&) = delete;
-  TLockingChild& operator=(const TLockingChild&) = delete;
 
   // The line the child printed when it started: "session <id>" or "error <code>".
   const std::string& Greeting() const { return FGreeting; }
-  // Sends a command and answers the child's reply ("" when it died).
-  std::string Ask(const std::string& command);
-  // Ends the child with SIGKILL, as a crash would.
-  void Kill();
 
  private:
-  std::string ReadLine();
-  void Wait();
-
-  pid_t FPid = -1;
-  int FInput = -1;
-  int FOutput = -1;
   std::string FGreeting;
 };

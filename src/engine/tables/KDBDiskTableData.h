@@ -191,9 +191,9 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void MoveToRecNo(TKDBTableCursor& cursor, int64_t recNo);
   int64_t RecNoOf(TKDBTableCursor& cursor);
   void EndRead(int32_t sessionID);
-  template <typename TRead>
-  auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, const TKDBErrorCode& locked,
-                     TRead read);
+  // The read under the lock, or refused() when the lock is not granted.
+  template <typename TRead, typename TRefused>
+  auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read, TRefused refused);
   void CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
                          const TKDBErrorCode& noRow) const;
   // Shows or hides the cursor's changed row in its record bitmap.

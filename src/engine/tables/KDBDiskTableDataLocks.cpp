@@ -75,10 +75,10 @@ void TKDBDiskTableData::EndRead(int32_t sessionID) {
   UnlockTable(sessionID, ltS, false, true);
 }
 
-template <typename TRead>
-auto TKDBDiskTableData::UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes,
-                                      const TKDBErrorCode& locked, TRead read) {
-  if (!BeginRead(cursor.SessionID, synchronizeTemporaryIndexes)) throw EKDBException(locked);
+template <typename TRead, typename TRefused>
+auto TKDBDiskTableData::UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read,
+                                      TRefused refused) {
+  if (!BeginRead(cursor.SessionID, synchronizeTemporaryIndexes)) return refused();
   try {
     auto result = read();
     EndRead(cursor.SessionID);
@@ -89,33 +89,39 @@ auto TKDBDiskTableData::UnderReadLock(TKDBTableCursor& cursor, bool synchronizeT
   }
 }
 
+namespace {
+
+// What a read that could not get its lock raises instead of an answer of type T.
+template <typename T>
+auto Refuse(const TKDBErrorCode& locked) {
+  return [&locked]() -> T { throw EKDBException(locked); };
+}
+
+}  // namespace
+
 TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
   std::lock_guard lock(CSect());
-  if (!BeginRead(cursor.SessionID, true)) return grrError;
-  try {
-    const TKDBGetRecordResult result = ReadRecordBuffer(cursor, mode);
-    EndRead(cursor.SessionID);
-    return result;
-  } catch (...) {
-    EndRead(cursor.SessionID);
-    throw;
-  }
+  return UnderReadLock(cursor, true, [&] { return ReadRecordBuffer(cursor, mode); }, [] { return grrError; });
 }
 
 void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
   std::lock_guard lock(CSect());
-  UnderReadLock(cursor, true, KDBErrTableLockedOnSetRecNo, [&] {
-    MoveToRecNo(cursor, recNo);
-    return true;
-  });
+  UnderReadLock(
+      cursor, true,
+      [&] {
+        MoveToRecNo(cursor, recNo);
+        return true;
+      },
+      Refuse<bool>(KDBErrTableLockedOnSetRecNo));
 }
 
 int64_t TKDBDiskTableData::GetRecNo(TKDBTableCursor& cursor) {
   std::lock_guard lock(CSect());
-  return UnderReadLock(cursor, true, KDBErrTableLockedOnGetRecNo, [&] { return RecNoOf(cursor); });
+  return UnderReadLock(cursor, true, [&] { return RecNoOf(cursor); }, Refuse<int64_t>(KDBErrTableLockedOnGetRecNo));
 }
 
 int64_t TKDBDiskTableData::GetRecordCount(TKDBTableCursor& cursor) {
   std::lock_guard lock(CSect());
-  return UnderReadLock(cursor, false, KDBErrTableLockedOnRecordCount, [&] { return FRecordManager->FRecordCount; });
+  return UnderReadLock(cursor, false, [&] { return FRecordManager->FRecordCount; },
+                       Refuse<int64_t>(KDBErrTableLockedOnRecordCount));
 }
