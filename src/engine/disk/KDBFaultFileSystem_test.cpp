@@ -117,8 +117,8 @@ TEST_F(KDBFaultFileSystemTest, EachFaultReachesTheCallerAsTheEngineError) {
        AllOf(StartsWith("Cannot Read from file: '" + FPath + "' Position = " + std::to_string(PageOffset(pageNo) + 4) +
                         ", Count = 4, "),
              EndsWith("ErrorCode:5. ErrorMessage: Input/output error - Native error: 10474"))},
-      // The commit writes the journal (its header, then the before-images), the header, the page.
-      {"the page write of a commit", fcWrite, 4, 2, ENOSPC, commit, 10469,
+      // The commit writes the journal (its header with the before-images), the header, the page.
+      {"the page write of a commit", fcWrite, 3, 2, ENOSPC, commit, 10469,
        AllOf(StartsWith("Cannot Write to file: '" + FPath + "' Position = " + pageOffset + ", Count = 4096, "),
              EndsWith("ErrorCode:28. ErrorMessage: No space left on device - Native error: 10469"))},
       {"a flush", fcFlush, 1, 2, EIO, [](TKDBDiskPageManager& manager) { manager.DatabaseFile().FlushFileBuffers(); },
@@ -164,10 +164,10 @@ TEST_F(KDBFaultFileSystemTest, ACommitStoppedAtAnyWriteIsWholeOrAbsentAtTheNextO
   const std::vector<uint8_t> before = ReadFileBytes(FPath);
   const int32_t stateBefore = FileDBHeader(FPath).State;
   const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
-  // The commit writes the journal's header and its before-images, the database header (marked
-  // as being written), the three pages, and the header again; then it removes the journal. Each
-  // write is tried whole and torn.
-  constexpr int KCommitWrites = 7;
+  // The commit writes the journal (its header and the before-images), the database header
+  // (marked as being written), the three pages, and the header again; then it removes the
+  // journal. Each write is tried whole and torn.
+  constexpr int KCommitWrites = 6;
   bool sawCommitted = false;
   for (int write = 1; write <= KCommitWrites + 1; ++write) {
     for (const std::string kept : {"all", "1000", "10"}) {

@@ -107,19 +107,23 @@ void TKDBRollbackJournal::StartJournal() {
   KDBPutLE(header.data() + 24, Crc(0, header.data(), 24));
   try {
     FJournal = FileSystem().CreateFile(FFileName, fsDenyNone);
-    FJournal->WriteAt(0, header.data(), header.size());
   } catch (const EOSError& error) {
-    CloseJournal();
     throw EKDBException(KDBErrCannotWriteJournal, {FFileName, error.what()});
   }
-  FJournalSize = KDBJournalHeaderSize;
+  // The header goes out with the first records, in one write.
+  FPendingHeader.assign(header.begin(), header.end());
+  FJournalSize = 0;
   FStarted = true;
 }
 
 void TKDBRollbackJournal::Save(const std::vector<TKDBFileRegion>& regions, const std::vector<int32_t>& freshPages) {
   if (!FStarted) StartJournal();
-  std::vector<uint8_t> records = EncodeRecords(regions);
+  // The fresh pages first: what an undone change must give back is known before anything else.
+  std::vector<uint8_t> records = std::move(FPendingHeader);
+  FPendingHeader.clear();
   EncodeFreshPages(freshPages, records);
+  const std::vector<uint8_t> regionRecords = EncodeRecords(regions);
+  records.insert(records.end(), regionRecords.begin(), regionRecords.end());
   if (!records.empty()) AppendToJournal(records);
 }
 

@@ -96,6 +96,7 @@ class TKDBRollbackJournal {
   std::unique_ptr<TKDBFile> FJournal;  // open from the first saved region to the section's end
   bool FStarted = false;               // this section made a journal that is still there
   int64_t FJournalSize = 0;
+  std::vector<uint8_t> FPendingHeader;  // written with the first records
   uint64_t FNonce = 0;
   int64_t FDatabaseSize = 0;  // when the journal began
   std::set<int64_t> FSavedOffsets;

@@ -144,11 +144,17 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTh
     const std::string finished = probe.Answer();
     ASSERT_EQ(finished.rfind("finished ", 0), 0u) << finished;
     writes = std::stoll(finished.substr(9));
-    ASSERT_GT(writes, 5);
+    ASSERT_GE(writes, 10) << "the commit writes many pages";
+    RecordProperty("CommitWrites", static_cast<int>(writes));
   }
   // Every write of the second commit, and one more that never comes.
   for (int64_t write = 1; write <= writes + 1; ++write) {
     WriteFileBytes(FPath, empty);
+    // A process that has the table open all along reads it right after the crash: the first
+    // reader puts the file back in order.
+    auto reader = std::make_unique<TSessionTestTable>(FPath, true);
+    reader->Open();
+    EXPECT_EQ(reader->Keys(), std::vector<std::string>{});
     TConversingChild child({KDB_SESSION_TABLE_CHILD, FPath, "crash", std::to_string(write)});
     int acknowledged = 0;
     for (std::string line = child.Answer(); line.rfind("committed ", 0) == 0; line = child.Answer())
@@ -160,11 +166,16 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTh
 
     std::vector<std::string> expected;
     for (int k = 1; k <= acknowledged; ++k)
-      for (int i = 1; i <= 3; ++i) expected.push_back(std::to_string(k) + "-" + std::to_string(i));
-    std::vector<std::string> keys = KeysNow();
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, expected) << "killed after write " << write << " of " << writes;
+      for (int i = 1; i <= KDBCrashTestRows(k); ++i) expected.push_back(std::to_string(k) + "-" + std::to_string(i));
+    const auto sorted = [](std::vector<std::string> keys) {
+      std::sort(keys.begin(), keys.end());
+      return keys;
+    };
+    expected = sorted(expected);
+    EXPECT_EQ(sorted(reader->Keys()), expected) << "the reader, after write " << write << " of " << writes;
     EXPECT_FALSE(std::filesystem::exists(journal)) << "write " << write;
+    reader.reset();
+    EXPECT_EQ(sorted(KeysNow()), expected) << "a new session, after write " << write;
     EXPECT_EQ(CheckProblems(FPath), "") << "killed after write " << write;
   }
 }

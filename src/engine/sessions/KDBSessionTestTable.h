@@ -10,6 +10,10 @@
 
 inline constexpr const char* KDBSessionTestTableName = "Rows";
 
+// The rows of transaction k of the crash test: the second one spans several pages of rows and of
+// the index, so that its commit writes many pages.
+inline int KDBCrashTestRows(int k) { return k == 2 ? 300 : 3; }
+
 // Creates the file (replacing one) with the empty table.
 void KDBCreateSessionTestTable(const std::string& path);
 

@@ -20,9 +20,10 @@
 //     committed on its own, as an editor posting rows one by one; prints "done".
 //
 //   kdb_session_table_child PATH crash WRITE
-//     Commits four transactions of three rows each ("k-1", "k-2", "k-3"), printing "committed k"
-//     after each, over a file system that stops the process right after the WRITE-th write of
-//     the second commit (0: never); then "finished <writes of the second commit>".
+//     Commits four transactions of KDBCrashTestRows(k) rows each ("k-1", "k-2", ...), printing
+//     "committed k" after each, over a file system that stops the process right after the
+//     WRITE-th write of the second commit (0: never); then "finished <writes of the second
+//     commit>".
 
 #include <cstdio>
 #include <iostream>
@@ -133,7 +134,7 @@ int CommitUntilStopped(const std::string& path, int64_t write) {
   int64_t commitWrites = 0;
   for (int k = 1; k <= 4; ++k) {
     rows.Session.StartTransaction();
-    for (int i = 1; i <= 3; ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
+    for (int i = 1; i <= KDBCrashTestRows(k); ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
     const int64_t before = faults.Count(fcWrite);
     if (k == 2 && write > 0) faults.StopAfterWrite(before + write);
     rows.Session.Commit(true);
