@@ -106,3 +106,23 @@ TEST_F(KDBSessionsTest, InMemoryDatabasesAreRefusedClearly) {
   Name(session, "MEMORY", "Default", false);
   EXPECT_EQ(KDBRaisedBy([&] { session.SetConnected(true); }).Code, 30750);
 }
+
+TEST_F(KDBSessionsTest, TheSessionLearnsARepairNeededAndItsReadOnlyMode) {
+  {
+    std::recursive_mutex cSect;
+    TKDBDiskPageManager pages(cSect);
+    bool multiUser = false, repairNeeded = false, readOnly = false;
+    pages.OpenDatabase(FPath, {}, multiUser, false, repairNeeded, readOnly);
+    pages.GetDBHeader().WriteChangesState = KDBWriteChangesWriting;  // left by an older writer
+    pages.WriteDBHeader();
+    pages.CloseDatabase();
+  }
+  TKDBLocalSession session;
+  Name(session, FPath, "Default", true);
+  session.FReadOnly = true;
+  session.SetConnected(true);
+  EXPECT_TRUE(session.FRepairNeeded);
+  EXPECT_TRUE(session.FReadOnly);
+  EXPECT_TRUE(session.DatabaseData().Files().PageManager().ReadOnly());
+  EXPECT_EQ(session.GetTablesList(), std::vector<std::string>{"Rows"});
+}
