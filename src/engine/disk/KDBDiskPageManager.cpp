@@ -1,6 +1,7 @@
 #include "engine/disk/KDBDiskPageManager.h"
 
 #include <array>
+#include <utility>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
@@ -151,6 +152,7 @@ void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPa
   SetFileOffsets(0, KDBLockedBytesSize);
   ReadFixedAreas(repairNeeded);
   FDatabaseFreeSpaceManager = std::make_unique<TKDBDatabaseFreeSpaceManager>(*this);
+  GiveBackFreshPagesFoundAtOpen();
 }
 
 void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
@@ -477,6 +479,11 @@ void TKDBDiskPageManager::JournalSessionChanges(int32_t sessionID) {
 
 void TKDBDiskPageManager::GiveBackFreshPages(const std::vector<int32_t>& pageNumbers) {
   if (pageNumbers.empty()) return;
+  if (!FDatabaseFreeSpaceManager) {
+    // Found while opening, before the maps can be read: given back once the file is open.
+    FFreshPagesToGiveBack.insert(FFreshPagesToGiveBack.end(), pageNumbers.begin(), pageNumbers.end());
+    return;
+  }
   // A section of its own, inside the caller's lock: the pages go back whole or not at all.
   FJournal.Begin(false);
   try {
@@ -486,6 +493,14 @@ void TKDBDiskPageManager::GiveBackFreshPages(const std::vector<int32_t>& pageNum
     throw;
   }
   FJournal.End();
+}
+
+void TKDBDiskPageManager::GiveBackFreshPagesFoundAtOpen() {
+  if (FFreshPagesToGiveBack.empty()) return;
+  const std::vector<int32_t> pageNumbers = std::exchange(FFreshPagesToGiveBack, {});
+  TKDBFileLockGuard headerLock(*this, &TKDBDiskPageManager::LockDBHeader, &TKDBDiskPageManager::UnlockDBHeader,
+                               KDBErrDatabaseLockedOnOpen);
+  GiveBackFreshPages(pageNumbers);
 }
 
 void TKDBDiskPageManager::WriteCommit(int32_t sessionID) {

@@ -161,6 +161,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   void WriteCommit(int32_t sessionID);
   // Pages an undone change had taken from the maps and nothing refers to go back.
   void GiveBackFreshPages(const std::vector<int32_t>& pageNumbers);
+  void GiveBackFreshPagesFoundAtOpen();
 
   std::unique_ptr<TKDBFreeSpaceManager> FDatabaseFreeSpaceManager;
   TKDBDatabaseFile FDatabaseFile;
@@ -170,6 +171,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   TKDBPassword FPassword;
   TKDBLockedBytes FLockedBytes;
   int32_t FLockDBHeaderCount = 0;
+  std::vector<int32_t> FFreshPagesToGiveBack;
   bool FExclusive = false;
   bool FMultiUser = false;
   TKDBDiskTablePagesCacheManager FTablePagesCacheManager;

@@ -150,11 +150,14 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTh
   // Every write of the second commit, and one more that never comes.
   for (int64_t write = 1; write <= writes + 1; ++write) {
     WriteFileBytes(FPath, empty);
-    // A process that has the table open all along reads it right after the crash: the first
-    // reader puts the file back in order.
-    auto reader = std::make_unique<TSessionTestTable>(FPath, true);
-    reader->Open();
-    EXPECT_EQ(reader->Keys(), std::vector<std::string>{});
+    // Every other time a process has the table open all along and reads it right after the
+    // crash (the first reader puts the file back in order); else the next open does it.
+    std::unique_ptr<TSessionTestTable> reader;
+    if (write % 2 == 1) {
+      reader = std::make_unique<TSessionTestTable>(FPath, true);
+      reader->Open();
+      EXPECT_EQ(reader->Keys(), std::vector<std::string>{});
+    }
     TConversingChild child({KDB_SESSION_TABLE_CHILD, FPath, "crash", std::to_string(write)});
     int acknowledged = 0;
     for (std::string line = child.Answer(); line.rfind("committed ", 0) == 0; line = child.Answer())
@@ -172,10 +175,13 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTh
       return keys;
     };
     expected = sorted(expected);
-    EXPECT_EQ(sorted(reader->Keys()), expected) << "the reader, after write " << write << " of " << writes;
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "write " << write;
-    reader.reset();
+    if (reader) {
+      EXPECT_EQ(sorted(reader->Keys()), expected) << "the reader, after write " << write << " of " << writes;
+      EXPECT_FALSE(std::filesystem::exists(journal)) << "write " << write;
+      reader.reset();
+    }
     EXPECT_EQ(sorted(KeysNow()), expected) << "a new session, after write " << write;
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "write " << write;
     EXPECT_EQ(CheckProblems(FPath), "") << "killed after write " << write;
   }
 }
