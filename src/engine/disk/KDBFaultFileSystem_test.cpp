@@ -195,3 +195,41 @@ TEST_F(KDBFaultFileSystemTest, ACommitStoppedAtAnyWriteIsWholeOrAbsentAtTheNextO
   }
   EXPECT_TRUE(sawCommitted);
 }
+
+TEST_F(KDBFaultFileSystemTest, AFlushedCommitForcesTheJournalBeforeItsWritesAndTheFileBeforeTheJournalGoes) {
+  const int32_t pageNo = CreateWithPages(1)[0];
+  std::unique_ptr<TKDBDiskPageManager> manager = OpenedOverFaults();
+  for (const bool flush : {false, true}) {
+    Rewrite(*manager, pageNo);
+    const int64_t flushesBefore = FFaults.Count(fcFlush);
+    manager->ApplyChanges(KSession, flush);
+    EXPECT_EQ(FFaults.Count(fcFlush) - flushesBefore, flush ? 2 : 0) << (flush ? "flushed" : "not flushed");
+  }
+  // A flush that fails undoes the commit: nothing is reported done that may not be on the disk.
+  {
+    TKDBPageGuard page = TKDBPageGuard::Get(*manager, KSession, pageNo, false, ptTableRecord);
+    std::memset(page->GetPageData(), 'z', page->GetPageDataSize());
+    page->SetIsDirty(true);
+  }
+  FFaults.FailCall(fcFlush, FFaults.Count(fcFlush) + 2, EIO, 2);
+  EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(KSession, true); }).Code, 30379);
+  FFaults.Disarm();
+  manager->CloseDatabase();
+  EXPECT_EQ(RewrittenBytes(ReadFileBytes(FPath), pageNo), int64_t{KPageDataSize}) << "as the earlier commits left it";
+}
+
+TEST_F(KDBFaultFileSystemTest, AJournalLeftBehindIsPutBackOnlyByAProcessThatMayWrite) {
+  const std::vector<int32_t> pages = CreateWithPages(1);
+  const std::vector<uint8_t> before = ReadFileBytes(FPath);
+  TReportingChild child({KDB_DISK_TEST_CHILD, FPath, "commit", "3", "all", std::to_string(pages[0])});
+  EXPECT_EQ(child.Finish(), 128 + SIGKILL);
+  ASSERT_TRUE(std::filesystem::exists(TKDBRollbackJournal::FileNameFor(FPath)));
+
+  TKDBDiskPageManager reader(FCSect);
+  bool multiUser = false, repairNeeded = false, readOnly = true;
+  EXPECT_EQ(KDBRaisedBy([&] { reader.OpenDatabase(FPath, {}, multiUser, false, repairNeeded, readOnly); }).Code,
+            30732);
+  reader.CloseDatabase();
+  OpenedOverFaults()->CloseDatabase();
+  EXPECT_EQ(ReadFileBytes(FPath), before);
+}
