@@ -11,6 +11,7 @@
 #include "engine/disk/KDBPageHeader.h"
 #include "engine/disk/KDBDiskTestSupport.h"
 #include "engine/tables/KDBTableCheckerTestSupport.h"
+#include "engine/tables/KDBTableTestSupport.h"
 
 namespace {
 
@@ -35,6 +36,19 @@ TEST_F(KdbTablesCli, InfoShowsRowsIndexesAndPagesOfEachTable) {
   const TProcessResult check = Kdb({"check", FPath});
   EXPECT_EQ(check.ExitCode, 0) << check.Out;
   EXPECT_TRUE(Contains(check.Out, ": no problems found (")) << check.Out;
+}
+
+TEST_F(KdbTablesCli, CheckNotesPagesLeftTakenByAProgramStoppedBeforeItsCommit) {
+  {
+    TTableTestDatabase db(FPath);
+    db.Files().PageManager().FreeSpaceManager()->GetPage(-1);
+  }
+  const TProcessResult check = Kdb({"check", FPath});
+  EXPECT_EQ(check.ExitCode, 0) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, ": no problems found (")) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "\nNote: 1 page is taken but holds nothing: a program was stopped before it "
+                                  "committed what it had begun. No data is lost, only its space.\n"))
+      << check.Out;
 }
 
 TEST_F(KdbTablesCli, CheckNamesADamagedTable) {

@@ -25,6 +25,7 @@ TKDBCheckReport TKDBDatabaseChecker::Run() {
   CheckSystemFiles();
   CheckUnclaimedPages();
   CheckTablePages();
+  SortOutBlankPages();
   return FReport;
 }
 
@@ -164,11 +165,11 @@ void TKDBDatabaseChecker::CheckUsedPages() {
     if (!ReadPage(pageNo, page)) continue;
     const TKDBDiskPageHeader header = KDBDecodePageHeader(page.data());
     if (!HasPageSignature(page)) {
-      Problem("Page ", pageNo, " is in use but has no page signature.");
+      FBlankPages[pageNo] = "has no page signature.";
     } else if (header.State == KDBPageStateRemoved) {
-      Problem("Page ", pageNo, " is in use but stamped as removed.");
+      FBlankPages[pageNo] = "stamped as removed.";
     } else if (header.PageType < ptFileSystemDirectory || header.PageType > ptTableIndex) {
-      Problem("Page ", pageNo, " is in use but has the page type ", header.PageType, ", which no page in use has.");
+      FBlankPages[pageNo] = "has the page type " + std::to_string(header.PageType) + ", which no page in use has.";
     } else if (header.PageType >= ptTableRecord) {
       ++FReport.TableDataPages;
       FTableDataPages[pageNo] = header.PageType;

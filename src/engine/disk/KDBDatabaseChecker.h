@@ -37,6 +37,10 @@ struct TKDBCheckReport {
   int32_t UsedPages = 0;       // pages marked in use, PFS and EAM pages included
   int32_t FreePages = 0;
   int32_t TableDataPages = 0;  // record, BLOB and index pages in use
+  // Pages marked in use that hold no page and that nothing refers to: what a process took from
+  // the free-space maps for changes it never committed (it was killed first). Space lost, no
+  // data; named only when every file and table could be followed (else they are problems).
+  std::vector<int32_t> LostPages;
 
   bool Sound() const { return Problems.empty(); }
 };
@@ -83,6 +87,8 @@ class TKDBDatabaseChecker {
                        int32_t locksPageNo, int32_t maxSessionCount);
   void CheckUnclaimedPages();
   void CheckTablePages();
+  // Blank pages nothing claims are lost space; a blank page something claims is a problem.
+  void SortOutBlankPages();
   // Notes that a file could not be followed to its end; answers "nothing".
   std::nullopt_t Unwalked() {
     FAllFilesWalked = false;
@@ -115,6 +121,9 @@ class TKDBDatabaseChecker {
   std::map<int32_t, uint16_t> FInternalFilePages;
   // The pages in use with the type of a record, BLOB or index page, with their types.
   std::map<int32_t, uint16_t> FTableDataPages;
+  // The pages in use that hold no page (no signature, a removed stamp, no known type), each with
+  // what is wrong with it.
+  std::map<int32_t, std::string> FBlankPages;
   const TKDBClaimedPages* LTablePages;
   // Whether every internal file could be followed to its end; only then do unclaimed pages mean
   // anything.

@@ -243,3 +243,12 @@ void TKDBDatabaseChecker::CheckTablePages() {
       Problem("Page ", pageNo, " is in use with the page type ", pageType, " (", PageTypeName(pageType),
               ") but belongs to no table.");
 }
+
+void TKDBDatabaseChecker::SortOutBlankPages() {
+  const bool allClaimsKnown = FAllFilesWalked && LTablePages && LTablePages->Complete;
+  for (const auto& [pageNo, what] : FBlankPages) {
+    const bool claimed = FOwners.contains(pageNo) || (LTablePages && LTablePages->Owners.contains(pageNo));
+    if (allClaimsKnown && !claimed) FReport.LostPages.push_back(pageNo);
+    else Problem("Page ", pageNo, " is in use but ", what);
+  }
+}

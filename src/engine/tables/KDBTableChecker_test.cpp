@@ -65,6 +65,38 @@ class KDBTableCheckerTest : public ::testing::Test {
   TKDBCheckedTestTable FTable;
 };
 
+TEST_F(KDBTableCheckerTest, APageTakenButNeverWrittenIsLostSpaceUnlessSomethingClaimsIt) {
+  int32_t taken = -1;
+  {
+    TTableTestDatabase db(FPath);
+    // What a process killed before its commit leaves: a page taken from the maps, never written.
+    taken = db.Files().PageManager().FreeSpaceManager()->GetPage(-1);
+  }
+  TBothReports reports = CheckFile(FPath);
+  EXPECT_TRUE(reports.Tables.Sound()) << Joined(reports.Tables.Problems);
+  EXPECT_TRUE(reports.File.Sound()) << Joined(reports.File.Problems);
+  EXPECT_EQ(reports.File.LostPages, std::vector<int32_t>{taken});
+
+  // Without the tables' claims nobody can tell what the page is: it stays a problem.
+  std::recursive_mutex cSect;
+  TKDBDiskPageManager pageManager(cSect);
+  bool multiUser = true, repairNeeded = false, readOnly = true;
+  pageManager.OpenDatabase(FPath, {}, multiUser, false, repairNeeded, readOnly);
+  EXPECT_EQ(Joined(TKDBDatabaseChecker(pageManager).Run().Problems),
+            "Page " + std::to_string(taken) + " is in use but has no page signature.\n");
+
+  // A page a table claims that holds nothing is damage, named as before.
+  PatchFileBytes(FPath, KDBCheckedTestPageOffset(FTable.SomeRow.PageNo), std::vector<uint8_t>(4, 0));
+  reports = CheckFile(FPath);
+  EXPECT_NE(Joined(reports.File.Problems).find("Page " + std::to_string(FTable.SomeRow.PageNo) +
+                                               " is in use but has no page signature."),
+            std::string::npos);
+  // And with a table that cannot be followed whole, no page can be called lost.
+  EXPECT_TRUE(reports.File.LostPages.empty());
+  EXPECT_NE(Joined(reports.File.Problems).find("Page " + std::to_string(taken) + " is in use but has no page signature."),
+            std::string::npos);
+}
+
 TEST_F(KDBTableCheckerTest, SoundFileHasNoProblemsAndEveryTablePageIsClaimed) {
   ASSERT_EQ(FTable.LargeBlob.PageItemNo, KDBLargeBlobItemNo);
   ASSERT_NE(FTable.SmallBlob.PageItemNo, KDBLargeBlobItemNo);

@@ -29,6 +29,10 @@ int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostrea
   }
   out << path << ": no problems found (" << report.PagesInFile << " pages, " << report.UsedPages << " used, "
       << report.FreePages << " free).\n";
+  if (const size_t lost = report.LostPages.size(); lost > 0)
+    out << "Note: " << lost << (lost == 1 ? " page is taken but holds nothing" : " pages are taken but hold nothing")
+        << ": a program was stopped before it committed what it had begun. No data is lost, only "
+        << (lost == 1 ? "its" : "their") << " space.\n";
   return KdbExitOk;
 }
 
