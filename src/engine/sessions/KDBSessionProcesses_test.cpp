@@ -134,7 +134,7 @@ TEST_F(KDBSessionProcessesTest, FourProcessesInsertingAtOnceLoseAndDuplicateNoth
   EXPECT_EQ(CheckProblems(FPath), "");
 }
 
-TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTheAcknowledgedOnes) {
+TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfATransactionLeavesExactlyTheAcknowledgedCommits) {
   const std::vector<uint8_t> empty = ReadFileBytes(FPath);
   const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
   int64_t writes = 0;
@@ -144,10 +144,11 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfACommitLeavesExactlyTh
     const std::string finished = probe.Answer();
     ASSERT_EQ(finished.rfind("finished ", 0), 0u) << finished;
     writes = std::stoll(finished.substr(9));
-    ASSERT_GE(writes, 10) << "the commit writes many pages";
-    RecordProperty("CommitWrites", static_cast<int>(writes));
+    ASSERT_GE(writes, 15) << "the transaction takes pages and its commit writes many";
+    RecordProperty("TransactionWrites", static_cast<int>(writes));
   }
-  // Every write of the second commit, and one more that never comes.
+  // Every write of the second transaction (pages taken from the maps, then the commit), and one
+  // more that never comes.
   for (int64_t write = 1; write <= writes + 1; ++write) {
     WriteFileBytes(FPath, empty);
     // Every other time a process has the table open all along and reads it right after the

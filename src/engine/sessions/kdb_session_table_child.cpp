@@ -22,8 +22,8 @@
 //   kdb_session_table_child PATH crash WRITE
 //     Commits four transactions of KDBCrashTestRows(k) rows each ("k-1", "k-2", ...), printing
 //     "committed k" after each, over a file system that stops the process right after the
-//     WRITE-th write of the second commit (0: never); then "finished <writes of the second
-//     commit>".
+//     WRITE-th write of the second transaction (its pages taken from the maps, then its commit;
+//     0: never); then "finished <writes of the second transaction>".
 
 #include <cstdio>
 #include <iostream>
@@ -131,18 +131,18 @@ int CommitUntilStopped(const std::string& path, int64_t write) {
   TKDBFaultFileSystem faults;
   TSessionTestTable rows(path, true, &faults);
   rows.Open();
-  int64_t commitWrites = 0;
+  int64_t transactionWrites = 0;
   for (int k = 1; k <= 4; ++k) {
-    rows.Session.StartTransaction();
-    for (int i = 1; i <= KDBCrashTestRows(k); ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
     const int64_t before = faults.Count(fcWrite);
     if (k == 2 && write > 0) faults.StopAfterWrite(before + write);
+    rows.Session.StartTransaction();
+    for (int i = 1; i <= KDBCrashTestRows(k); ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
     rows.Session.Commit(true);
     faults.Disarm();
-    if (k == 2) commitWrites = faults.Count(fcWrite) - before;
+    if (k == 2) transactionWrites = faults.Count(fcWrite) - before;
     Say("committed " + std::to_string(k));
   }
-  Say("finished " + std::to_string(commitWrites));
+  Say("finished " + std::to_string(transactionWrites));
   return 0;
 }
 
