@@ -13,11 +13,6 @@ TKDBDiskDatabaseData::TKDBDiskDatabaseData(const std::string& fileName, const TK
 
 TKDBDiskDatabaseData::~TKDBDiskDatabaseData() { CloseTables(); }
 
-void TKDBDiskDatabaseData::CreateDatabaseFile(const std::string& fileName, const TKDBPassword& password,
-                                              uint16_t pageSize, uint16_t pageCountInExtent, int32_t maxConnections) {
-  TKDBDiskDatabaseFiles::CreateDatabase(fileName, password, pageSize, pageCountInExtent, maxConnections);
-}
-
 void TKDBDiskDatabaseData::ConnectSession(TKDBBaseSession& session) {
   std::lock_guard lock(FCSect);
   bool multiUser = session.FMultiUser;

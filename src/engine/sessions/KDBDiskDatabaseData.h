@@ -19,10 +19,6 @@ class TKDBDiskDatabaseData : public TKDBDatabaseData {
   TKDBDiskDatabaseData(const std::string& fileName, const TKDBDatabaseOpenOptions& options);
   ~TKDBDiskDatabaseData() override;
 
-  // Creates the database file with its system files (replacing an existing file).
-  static void CreateDatabaseFile(const std::string& fileName, const TKDBPassword& password, uint16_t pageSize,
-                                 uint16_t pageCountInExtent, int32_t maxConnections);
-
   // The first session opens the file in the session's mode; later ones must come in the same
   // mode (20235). The session learns its ID, whether the file needs repair, and whether it may
   // only read.

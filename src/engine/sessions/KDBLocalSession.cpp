@@ -72,8 +72,9 @@ void TKDBLocalSession::CreateDatabase() {
   TKDBDatabaseDataList& list = TKDBDatabaseDataList::Instance();
   std::lock_guard lock(list.CriticalSection());
   if (list.Find(*this)) throw EKDBException(KDBErrDatabaseAlreadyOpen);
-  TKDBDiskDatabaseData::CreateDatabaseFile(FDatabaseFileName, FPassword, FPageSize, FPageCountInExtent,
-                                           FMaxSessionCount > 0 ? FMaxSessionCount : KDBDefaultMaxConnections);
+  TKDBDiskDatabaseFiles::CreateDatabase(FDatabaseFileName, FPassword, FPageSize, FPageCountInExtent,
+                                        FMaxSessionCount > 0 ? FMaxSessionCount : KDBDefaultMaxConnections,
+                                        *FFileSystem);
 }
 
 template <typename TQuestion>
