@@ -156,3 +156,14 @@ TDateTime KDBDateToDateTime(int32_t date);   // date - 693594
 TDateTime KDBTimeToDateTime(int32_t time);   // fraction of time / 86400000
 TKDBDateTime DateTimeToKDBDateTime(TDateTime value);
 TDateTime KDBDateTimeToDateTime(const TKDBDateTime& value);
+
+// How a row's key, compared with a search key over some leading columns of an index, must come
+// out (in the index's own order: on a descending column "lower" is a greater value).
+enum TKDBSearchCondition : uint8_t {
+  scNone = 0,
+  scEqual = 1,
+  scLower = 2,
+  scGreater = 3,
+  scLowerEqual = 4,
+  scGreaterEqual = 5,
+};

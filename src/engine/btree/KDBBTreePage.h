@@ -32,15 +32,6 @@
 
 class TKDBBTreePageController;
 
-enum TKDBSearchCondition : uint8_t {
-  scNone = 0,
-  scEqual = 1,
-  scLower = 2,
-  scGreater = 3,
-  scLowerEqual = 4,
-  scGreaterEqual = 5,
-};
-
 inline constexpr int32_t KDBBTreePageHeaderSize = 18;
 inline constexpr uint16_t KDBNodeReferenceSize = 4;
 

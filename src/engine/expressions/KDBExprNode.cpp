@@ -38,7 +38,7 @@ int32_t TKDBExprNode::GetDataSize() const {
   return size;
 }
 
-bool TKDBExprNode::CanUseIndex(int32_t, TKDBDataOperator, const TKDBIndexDef&, int32_t) { return false; }
+bool TKDBExprNode::CanUseIndex(int32_t, TKDBSearchCondition, const TKDBIndexDef&, int32_t) { return false; }
 
 void TKDBExprNode::AddAsIndexScanCondition(TKDBScanSearchConditionArray&, const TKDBIndexDef&, TKDBExpression&) {}
 

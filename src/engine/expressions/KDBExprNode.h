@@ -44,7 +44,7 @@ class TKDBExprNode {
   virtual int32_t GetDataSize() const;
   // Index conditions drawn from the node (filter scans); the base answers false and does
   // nothing: only comparisons and boolean nodes can serve an index.
-  virtual bool CanUseIndex(int32_t indexColumnNo, TKDBDataOperator conditionSearchOperator,
+  virtual bool CanUseIndex(int32_t indexColumnNo, TKDBSearchCondition conditionSearchOperator,
                            const TKDBIndexDef& indexDef, int32_t sessionID);
   virtual void AddAsIndexScanCondition(TKDBScanSearchConditionArray& scanConditions, const TKDBIndexDef& indexDef,
                                        TKDBExpression& expression);
