@@ -618,6 +618,49 @@ struct TKDBErrorCode {
   X(KDBErrNotInTransaction, 20229, "Database is not within a transaction. Cannot perform operation") \
   X(KDBErrInvalidDatabasePassword, 20298, "Database password is invalid.") \
   X(KDBErrInMemoryDatabaseNotServed, 30750, "Database '%s' is not served: in-memory and temporary databases are not available") \
+  /* Cursors: tables, moves and searches, editing, constraints, BLOB streams */ \
+  X(KDBErrCursorTableNotFound, 10028, "Table not found, table name = %s") \
+  X(KDBErrDeleteTableNoTableData, 10027, "Table not found, table name = %s") \
+  X(KDBErrEmptyTableNoTableData, 10073, "Table not found, table name = %s") \
+  X(KDBErrBlobStreamFieldNumber, 10110, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrBlobFieldAlreadyOpened, 10115, "BLOB field already opened. FieldNo = %d, FieldName = %s") \
+  X(KDBErrWriteReadOnlyBLOBStream, 10115, "Cannot write to read only stream") \
+  X(KDBErrSetSizeReadOnlyBLOBStream, 10116, "Cannot write to read only stream") \
+  X(KDBErrCloseBlobFieldNumber, 10118, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrRenameTableNoTableData, 10151, "Table not found, table name = %s") \
+  X(KDBErrProjectionListLengths, 10321, "Error - different list lengths. L1 = %d, L2 = %d") \
+  X(KDBErrProjectionWithoutFields, 10322, "No fields were specified while setting projection") \
+  X(KDBErrProjectionFieldNotFound, 10323, "Cannot find field %s") \
+  X(KDBErrCannotPositionRecordInIndex, 10386, "Cannot find record position in index %d, RecordID = %d %d") \
+  X(KDBErrCopyFieldSourceNumber, 10501, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrCopyFieldDestinationNumber, 10502, "Invalid field number - FieldNo = %d, FieldCount = %d") \
+  X(KDBErrDeleteIndexNotFound, 20021, "Cannot delete index '%s'. Index not found") \
+  X(KDBErrAddIndexExists, 20022, "Cannot create index '%s'. Index already exists") \
+  X(KDBErrDeleteTableNotFound, 20132, "Table '%s' not found") \
+  X(KDBErrEmptyTableNotFound, 20133, "Table '%s' not found") \
+  X(KDBErrRenameTableNotFound, 20134, "Table '%s' not found") \
+  X(KDBErrCreateTableWithoutTableData, 20151, "Pointer is nil") \
+  X(KDBErrTableLockedOnLocate, 20214, "Table is locked") \
+  X(KDBErrTableLockedOnFindKey, 20215, "Table is locked") \
+  X(KDBErrLockTableWithoutTable, 20221, "Pointer is nil") \
+  X(KDBErrUnlockTableWithoutTable, 20222, "Pointer is nil") \
+  X(KDBErrNoIndexForKeySearch, 20258, "No active index is set for Key search. Set Table.IndexName to the index on search fields.") \
+  X(KDBErrNotNullFieldNotFound, 30024, "Field #%d not found") \
+  X(KDBErrNotNullViolated, 30026, "Constraint '%s' violated. Value in field '%s' cannot be null") \
+  X(KDBErrCheckFieldNotFound, 30028, "Field #%d not found") \
+  X(KDBErrCheckBelowMinimum, 30029, "Constraint '%s' violated. Value in field '%s' cannot be lower than '%s'") \
+  X(KDBErrCheckAboveMaximum, 30030, "Constraint '%s' violated. Value in field '%s' cannot be greater than '%s'") \
+  X(KDBErrConstraintNotImplemented, 30036, "Not implemented yet") \
+  X(KDBErrPKDuplicate, 30319, "Primary Key constraint '%s' violated. Duplicate found.") \
+  X(KDBErrUniqueDuplicate, 30320, "Constraint unique '%s' violated. Duplicate found.") \
+  X(KDBErrPKFieldNotFound, 30329, "Field #%d not found") \
+  X(KDBErrPKNull, 30330, "Constraint '%s' violated. Value in field '%s' cannot be null") \
+  X(KDBErrRenameFieldNotFound, 30345, "Field '%s' not found") \
+  X(KDBErrRenameFieldExists, 30346, "Cannot rename field '%s'. Field '%s' already exists") \
+  X(KDBErrRenameCursorTableExists, 30451, "Table %s already exists") \
+  X(KDBErrRenameTableIntoItself, 30452, "Cannot rename table '%s' into itself") \
+  X(KDBErrCursorNotOpen, 30760, "Table '%s' is not open") \
+  X(KDBErrCursorWithoutTable, 30761, "Cursor has no open table") \
   /* Database and dataset components */ \
   X(KDBErrDatasetNotInEditMode, 10007, "Dataset not in edit or insert mode") \
   X(KDBErrCannotRetrieveRecord, 10026, "Cannot retrieve record") \

@@ -23,6 +23,7 @@ constexpr TNamedErrorCode ErrorTable[] = {KDB_ERROR_CODES(KDB_NAMED_ERROR_CODE)}
 // Codes the engine raises with two different meanings, one entry each. Callers compare the
 // numbers, so they stay shared; no other code may appear twice.
 const std::set<int32_t> CodesWithTwoMeanings = {
+    10115,  // a second write stream on a BLOB field, and writing to a read-only BLOB stream
     10462,  // opening a database that is already open, and writing the database header
     30430,  // a PFS page of the wrong type when reading a page's use, and a page number out of range
             // when setting it

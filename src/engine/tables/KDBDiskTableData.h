@@ -142,6 +142,20 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // The table's internal files' start pages (locks, most-updated, metadata) while it is open.
   void InternalFilePages(int32_t& locksPageNo, int32_t& mostUpdatedPageNo, int32_t& metadataPageNo) const;
 
+  uint16_t PageDataSize() const { return PageManager().GetPageDataSize(); }
+  // The database's critical section: every operation of the table runs under it.
+  std::recursive_mutex& CriticalSection() const { return CSect(); }
+  // A read in a multi-user database runs under the table's ltS lock, on the table as the file
+  // holds it now (BeginRead false: the lock was not granted); single-user reads need neither.
+  bool BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes);
+  void EndRead(int32_t sessionID);
+  // In a multi-user database: the table's counters as the file holds them now (a writer holding
+  // the table's write lock before it numbers a new row).
+  void ReloadSharedCounters(int32_t sessionID) {
+    std::lock_guard lock(CSect());
+    RefreshForMultiUser(sessionID, false);
+  }
+
   // What the table's indexes read of it.
   const TKDBFieldDefs* KeyFieldDefs() const override;
   bool ReadRecordForKey(int32_t sessionID, const TKDBPageItemID& recordID, uint8_t* recordBuffer) override;
@@ -183,14 +197,10 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // Takes the lock that proves how the cursor opens the table (ltX exclusive, else ltIS); 20208 /
   // 20209 when it is not granted.
   void LockTableForCursor(TKDBTableCursor& cursor);
-  // A read in a multi-user database runs under the table's ltS lock, on the table as the file
-  // holds it now (BeginRead false: the lock was not granted).
-  bool BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes);
   // The reads themselves, without the lock.
   TKDBGetRecordResult ReadRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode);
   void MoveToRecNo(TKDBTableCursor& cursor, int64_t recNo);
   int64_t RecNoOf(TKDBTableCursor& cursor);
-  void EndRead(int32_t sessionID);
   // The read under the lock, or refused() when the lock is not granted.
   template <typename TRead, typename TRefused>
   auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read, TRefused refused);

@@ -1,0 +1,330 @@
+// The local cursor: moves to visible rows, record numbers and counts, filters, searches.
+
+#include "engine/base/KDBException.h"
+#include "engine/cursors/KDBLocalCursor.h"
+#include "engine/cursors/KDBScanSearch.h"
+#include "engine/sessions/KDBLocalSession.h"
+#include "engine/tables/KDBBlobFieldStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+template <typename TRead, typename TRefused>
+auto TKDBLocalCursor::UnderReadLock(TRead read, TRefused refused) {
+  TKDBDiskTableData& table = TableData();
+  if (!table.BeginRead(SessionID, true)) return refused();
+  try {
+    auto result = read();
+    table.EndRead(SessionID);
+    return result;
+  } catch (...) {
+    table.EndRead(SessionID);
+    throw;
+  }
+}
+
+namespace {
+
+// What a read raises when the table's shared lock is not granted.
+template <typename T>
+auto Refuse(const TKDBErrorCode& locked) {
+  return [&locked]() -> T { throw EKDBException(locked); };
+}
+
+}  // namespace
+
+void TKDBLocalCursor::InternalFirst() {
+  FirstPosition = true;
+  LastPosition = false;
+}
+
+void TKDBLocalCursor::InternalLast() {
+  FirstPosition = false;
+  LastPosition = true;
+}
+
+bool TKDBLocalCursor::ReadRow(TKDBPageItemID recordID, uint8_t* recordBuffer) {
+  return TableData().ReadRecordForKey(SessionID, recordID, recordBuffer);
+}
+
+bool TKDBLocalCursor::ReadStoredRow(TKDBPageItemID recordID, uint8_t* recordBuffer) {
+  return UnderReadLock([&] { return ReadRow(recordID, recordBuffer); }, [] { return false; });
+}
+
+// ---- the view ------------------------------------------------------------------------------------
+
+bool TKDBLocalCursor::RangeAdmits(const uint8_t* recordBuffer) {
+  if (!IsRangeApplied() || IndexID == -1) return true;
+  TKDBBTreeRecordIndex& index = TableData().IndexManager().OpenIndex(IndexID);
+  if (FRangeStartBuffer) {
+    const int c = index.CompareRecordBuffersByIndex(recordBuffer, FRangeStartBuffer->data(), FRangeStartKeyFieldCount);
+    if (FRangeStartExclusive ? c <= 0 : c < 0) return false;
+  }
+  if (FRangeEndBuffer) {
+    const int c = index.CompareRecordBuffersByIndex(recordBuffer, FRangeEndBuffer->data(), FRangeEndKeyFieldCount);
+    if (FRangeEndExclusive ? c >= 0 : c > 0) return false;
+  }
+  return true;
+}
+
+bool TKDBLocalCursor::ExpressionAdmits(TKDBExpression* expression, const uint8_t* recordBuffer) {
+  if (!expression) return true;
+  expression->AssignCursorBuffer(recordBuffer, false);
+  return expression->GetResult();
+}
+
+bool TKDBLocalCursor::IsRecordInView(const uint8_t* recordBuffer) {
+  return RangeAdmits(recordBuffer) && ExpressionAdmits(FFilterExpression.get(), recordBuffer) &&
+         ExpressionAdmits(FSQLFilterExpression, recordBuffer) && (!FilterRecord || FilterRecord(recordBuffer, RecordID));
+}
+
+void TKDBLocalCursor::ActivateFilters(const std::string& filterText, bool caseInsensitive, bool partialKey) {
+  FFilterExpression = std::make_unique<TKDBExpression>();
+  FFilterExpression->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  DisableRecordBitmap();
+}
+
+void TKDBLocalCursor::DeactivateFilters() {
+  FFilterExpression.reset();
+  DisableRecordBitmap();
+}
+
+// ---- moves ---------------------------------------------------------------------------------------
+
+bool TKDBLocalCursor::FindVisibleRecord(bool goForward, TKDBPageItemID& found) {
+  TKDBScanSearch search(*this);
+  TKDBScanSearchRequest request;
+  request.GoForward = goForward;
+  request.Bitmap = FRecordBitmap.get();
+  const bool result = search.Run(request, found);
+  FLastSearchPlan = search.Plan();
+  return result;
+}
+
+TKDBGetRecordResult TKDBLocalCursor::MoveInView(TKDBGetRecordMode getRecordMode) {
+  const bool goForward = getRecordMode == grmNext;
+  TKDBPageItemID found;
+  if (!FindVisibleRecord(goForward, found)) return goForward ? grrEOF : grrBOF;
+  if (!ReadRow(found, RecordBuffer.data())) return grrError;
+  RecordID = found;
+  FirstPosition = LastPosition = false;
+  return grrOK;
+}
+
+TKDBGetRecordResult TKDBLocalCursor::GetRecordBuffer(TKDBGetRecordMode getRecordMode) {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  return UnderReadLock(
+      [&] {
+        TKDBDiskTableData& table = TableData();
+        if (table.RecordManager().FRecordCount == 0) return grrEOF;
+        const bool onRow = !FirstPosition && !LastPosition;
+        if (IsDistinctApplied() && getRecordMode != grmCurrent && onRow) {
+          FDistinctRecordBuffer.assign(RecordBuffer.size(), 0);
+          if (!ReadRow(RecordID, FDistinctRecordBuffer.data())) return grrError;
+        }
+        TKDBGetRecordResult result;
+        if (IsViewRestricted() && getRecordMode != grmCurrent) {
+          result = MoveInView(getRecordMode);
+        } else {
+          const TPosition before = SavePosition();
+          std::vector<uint8_t> image = RecordBuffer;
+          result = table.GetRecordBuffer(*this, getRecordMode);
+          if (result == grrOK && IsViewRestricted() && !IsRecordInView(RecordBuffer.data())) {
+            RestorePosition(before);
+            RecordBuffer = std::move(image);
+            result = grrError;
+          }
+        }
+        FDistinctRecordBuffer.clear();
+        return result;
+      },
+      [] { return grrError; });
+}
+
+int TKDBLocalCursor::CompareRecordsOrder(TKDBPageItemID recordID1, TKDBPageItemID recordID2) {
+  std::lock_guard lock(DatabaseLock());
+  if (IndexID != -1) {
+    std::vector<uint8_t> row1(RecordBuffer.size());
+    std::vector<uint8_t> row2(RecordBuffer.size());
+    if (!ReadRow(recordID1, row1.data())) return -1;
+    if (!ReadRow(recordID2, row2.data())) return 1;
+    TKDBBTreeRecordIndex& index = TableData().IndexManager().OpenIndex(IndexID);
+    const int c = index.CompareRecordBuffersByIndex(row1.data(), row2.data(),
+                                                    TableData().IndexManager().IndexDefByID(IndexID).ColumnCount());
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  return KDBCompareRecordID(recordID1, recordID2);
+}
+
+// ---- counts and record numbers --------------------------------------------------------------------
+
+void TKDBLocalCursor::BuildRecordBitmap() {
+  TKDBRecordBitmap& bitmap = *FRecordBitmap;
+  if (bitmap.FActive && !bitmap.GetOutdated() && bitmap.FIndexBased == (IndexID != -1)) return;
+  TKDBScanSearch search(*this);
+  TKDBScanSearchRequest request;
+  request.Restart = true;
+  request.MarkAll = true;
+  request.Bitmap = &bitmap;
+  TKDBPageItemID unused;
+  search.Run(request, unused);
+  FLastSearchPlan = search.Plan();
+}
+
+int64_t TKDBLocalCursor::GetRecordCount() {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  if (!IsViewRestricted()) return TableData().GetRecordCount(*this);
+  return UnderReadLock(
+      [&] {
+        BuildRecordBitmap();
+        return static_cast<int64_t>(FRecordBitmap->GetRecordCount());
+      },
+      Refuse<int64_t>(KDBErrTableLockedOnRecordCount));
+}
+
+int64_t TKDBLocalCursor::RecNoInView() {
+  BuildRecordBitmap();
+  TKDBRecordBitmap& bitmap = *FRecordBitmap;
+  if (!bitmap.FIndexBased) return bitmap.GetRecNoByRecordID(RecordID);
+  TKDBBTreeRecordIndex& index = TableData().IndexManager().OpenIndex(IndexID);
+  TKDBKeyPath position;
+  std::vector<uint8_t> row(RecordBuffer.size());
+  if (!ReadRow(RecordID, row.data()) || !index.GetIndexPosition(SessionID, RecordID, row.data(), position)) return -1;
+  return bitmap.GetRecNoByIndexPos(index.GetMaxEntriesPerPage(), position);
+}
+
+int64_t TKDBLocalCursor::GetRecNo() {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  if (FirstPosition || LastPosition) return -1;
+  if (!IsViewRestricted()) {
+    if (IndexID != -1 && !ReadRow(RecordID, RecordBuffer.data())) return -1;
+    return TableData().GetRecNo(*this);
+  }
+  return UnderReadLock([&] { return RecNoInView(); }, Refuse<int64_t>(KDBErrTableLockedOnGetRecNo));
+}
+
+void TKDBLocalCursor::MoveToRecNoInView(int64_t recNo) {
+  BuildRecordBitmap();
+  TKDBRecordBitmap& bitmap = *FRecordBitmap;
+  const int64_t count = bitmap.GetRecordCount();
+  if (count == 0) return;
+  recNo = std::clamp<int64_t>(recNo, 1, count);
+  TKDBPageItemID recordID;
+  if (!bitmap.FIndexBased) {
+    recordID = bitmap.GetRecordIDByRecNo(recNo);
+  } else {
+    TKDBBTreeRecordIndex& index = TableData().IndexManager().OpenIndex(IndexID);
+    TKDBKeyPath position;
+    bitmap.GetIndexPosByRecNo(index.GetMaxEntriesPerPage(), recNo, position);
+    recordID = index.GetRecordIDByIndexPosition(SessionID, position);
+  }
+  FirstPosition = LastPosition = false;
+  RecordID = recordID;
+  ReadRow(recordID, RecordBuffer.data());
+}
+
+void TKDBLocalCursor::SetRecNo(int64_t recNo) {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  if (!IsViewRestricted()) {
+    const int64_t count = TableData().GetRecordCount(*this);
+    if (count == 0) return;
+    TableData().SetRecNo(*this, std::clamp<int64_t>(recNo, 1, count));
+    return;
+  }
+  UnderReadLock(
+      [&] {
+        MoveToRecNoInView(recNo);
+        return true;
+      },
+      Refuse<bool>(KDBErrTableLockedOnSetRecNo));
+}
+
+// ---- searches ------------------------------------------------------------------------------------
+
+bool TKDBLocalCursor::SearchFromStart(TKDBExpression* searchExpression, const TKDBScanSearchCondition* keyCondition) {
+  TKDBScanSearch search(*this);
+  TKDBScanSearchRequest request;
+  request.SearchExpression = searchExpression;
+  request.KeyCondition = keyCondition;
+  request.Restart = true;
+  TKDBPageItemID found;
+  const bool result = search.Run(request, found);
+  FLastSearchPlan = search.Plan();
+  if (!result) return false;
+  std::vector<uint8_t> row(RecordBuffer.size());
+  if (!ReadRow(found, row.data())) return false;
+  RecordBuffer = std::move(row);
+  RecordID = found;
+  FirstPosition = LastPosition = false;
+  return true;
+}
+
+bool TKDBLocalCursor::Locate(const std::string& keyFields, const TVariant& keyValues, bool caseInsensitive,
+                             bool partialKey) {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  TKDBExpression expression;
+  expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
+  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, Refuse<bool>(KDBErrTableLockedOnLocate));
+}
+
+bool TKDBLocalCursor::IsAnyRecordMatchCondition(const std::string& fieldName, TKDBDataOperator op,
+                                                const TKDBVariant& value) {
+  CheckOpen();
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  TKDBExpression expression;
+  expression.ParseForIsAnyRecordMatchCondition(this, fieldName, op, value);
+  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, Refuse<bool>(KDBErrTableLockedOnLocate));
+}
+
+bool TKDBLocalCursor::FindKey(TKDBSearchCondition searchCondition) {
+  CheckOpen();
+  if (IndexID == -1) throw EKDBException(KDBErrNoIndexForKeySearch);
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  if (FKeyBuffer.size() != RecordBuffer.size()) InternalInitKeyBuffer();
+  TKDBScanSearchCondition key(true);
+  key.KeyRecordBuffer = FKeyBuffer.data();
+  key.KeyRecordBufferSize = static_cast<int32_t>(FKeyBuffer.size());
+  key.KeyFieldCount = FKeyFieldCount;
+  key.IndexID = IndexID;
+  key.Condition = searchCondition;
+  return UnderReadLock(
+      [&] {
+        const TPosition before = SavePosition();
+        std::vector<uint8_t> image = RecordBuffer;
+        if (SearchFromStart(nullptr, &key)) return true;
+        RestorePosition(before);
+        RecordBuffer = std::move(image);
+        return false;
+      },
+      Refuse<bool>(KDBErrTableLockedOnFindKey));
+}
+
+// ---- CLOB values for expressions -----------------------------------------------------------------
+
+void TKDBLocalCursor::ReadClobText(int32_t fieldNo, const uint8_t* recordBuffer, std::string& text) {
+  std::vector<uint8_t> row(recordBuffer, recordBuffer + RecordBuffer.size());
+  auto stream = TKDBBlobFieldStream::Open(TableData().BlobManager(), SessionID, row.data(), fieldNo, false, true);
+  text.assign(static_cast<size_t>(stream->GetSize()), '\0');
+  stream->SetPosition(0);
+  if (!text.empty()) stream->Read(text.data(), static_cast<int32_t>(text.size()));
+  TableData().ClearBLOBFieldsInRecordBuffer(row.data(), true);
+}
+
+void TKDBLocalCursor::ReadWideClobText(int32_t fieldNo, const uint8_t* recordBuffer, std::u16string& text) {
+  std::string bytes;
+  ReadClobText(fieldNo, recordBuffer, bytes);
+  text.assign(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+}
