@@ -1,0 +1,160 @@
+// Editing rows through cursors: posts, cancels and deletes, rows changed behind a cursor's back,
+// autoinc values, defaults, constraints and BLOB streams.
+
+#include <gtest/gtest.h>
+
+#include "engine/base/KDBException.h"
+#include "engine/cursors/KDBCursorTestSupport.h"
+#include "engine/cursors/KDBLocalBLOBStream.h"
+#include "KDBRaised.h"
+#include "TestFolder.h"
+
+namespace {
+
+using TTexts = std::vector<std::string>;
+
+class KDBCursorEditingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDatabase.CreateTable("Goods", {"Id:AUTOINC", "Name:VARCHAR(20)", "Pieces:INTEGER", "Note:BLOB"},
+                          {"ByName:Name:unique"});
+  }
+
+  // Begins an edit of the row the cursor stands on and sets a field.
+  static void Edit(TKDBLocalCursor& cursor, const std::string& field, const std::string& text) {
+    cursor.InternalEdit();
+    ASSERT_EQ(cursor.FErrorCode, 0);
+    KDBSetFieldText(cursor, field, text);
+  }
+
+  TTestFolder FFolder;
+  TCursorTestDatabase FDatabase{FFolder.File("goods.kdb")};
+};
+
+TEST_F(KDBCursorEditingTest, InsertEditCancelAndDeleteKeepTheTableAsAsked) {
+  auto cursor = FDatabase.Open("Goods");
+  KDBInsertRow(*cursor, {{"Name", "pear"}, {"Pieces", "3"}});
+  KDBInsertRow(*cursor, {{"Name", "apple"}, {"Pieces", "5"}});
+  EXPECT_EQ(KDBColumn(*cursor, "Id"), (TTexts{"1", "2"})) << "autoinc values in order";
+
+  cursor->SetRecNo(1);
+  Edit(*cursor, "Pieces", "30");
+  cursor->InternalPost(false);
+  ASSERT_EQ(cursor->FErrorCode, 0);
+  cursor->SetRecNo(2);
+  Edit(*cursor, "Pieces", "99");
+  cursor->InternalCancel(false);
+  EXPECT_EQ(KDBFieldText(*cursor, "Pieces"), "5") << "a cancelled edit gives the row back";
+  EXPECT_EQ(KDBColumn(*cursor, "Pieces"), (TTexts{"30", "5"}));
+
+  cursor->SetRecNo(1);
+  cursor->InternalDelete();
+  ASSERT_EQ(cursor->FErrorCode, 0);
+  EXPECT_EQ(KDBColumn(*cursor, "Name"), TTexts{"apple"});
+  KDBInsertRow(*cursor, {{"Name", "fig"}, {"Id", "10"}});
+  KDBInsertRow(*cursor, {{"Name", "kiwi"}});
+  EXPECT_EQ(KDBColumn(*cursor, "Id"), (TTexts{"2", "10", "11"}))
+      << "an explicit value is kept and raises the counter";
+  EXPECT_EQ(cursor->LastAutoincValue(0), 11);
+}
+
+TEST_F(KDBCursorEditingTest, ARowChangedOrDeletedBehindTheCursorIsNotOverwritten) {
+  KDBInsertRow(*FDatabase.Open("Goods"), {{"Name", "pear"}, {"Pieces", "3"}});
+  auto first = FDatabase.Open("Goods");
+  auto second = FDatabase.Open("Goods");
+  first->SetRecNo(1);
+  second->SetRecNo(1);
+  Edit(*first, "Pieces", "4");
+  Edit(*second, "Pieces", "5");
+  first->InternalPost(false);
+  ASSERT_EQ(first->FErrorCode, 0);
+  second->InternalPost(false);
+  EXPECT_EQ(second->FErrorCode, -4);
+  EXPECT_EQ(EKDBEngineError(-4).what(),
+            std::string("Kestrel Engine Error # -4 Error updating record - record was modified by other process"));
+  second->InternalCancel(false);
+  second->InternalDelete();
+  EXPECT_EQ(second->FErrorCode, -5) << "its image is the old row";
+
+  first->InternalDelete();
+  ASSERT_EQ(first->FErrorCode, 0);
+  second->InternalEdit();
+  EXPECT_EQ(second->FErrorCode, -6);
+  second->InternalDelete();
+  EXPECT_EQ(second->FErrorCode, -7);
+}
+
+TEST_F(KDBCursorEditingTest, ConstraintsFailThePostWithTheirMessageAndKeepTheRowInEdit) {
+  TKDBLocalCursor creator(FDatabase.Session);
+  creator.TableName = "Checked";
+  TKDBFieldDefs fields;
+  fields.AddFieldDef("Code", aftString, 13);
+  fields.AddFieldDef("Pieces", aftInteger);
+  TKDBConstraintDefs constraints;
+  auto* notNull = constraints.AddNotNull();
+  notNull->FName = "CodeRequired";
+  notNull->FColumnName = "Code";
+  auto* check = constraints.AddCheck();
+  check->FName = "PiecesRange";
+  check->FColumnName = "Pieces";
+  check->FMinValue->SetAsInteger(1);
+  check->FMaxValue->SetAsInteger(1000);
+  creator.CreateTable(fields, {}, constraints);
+
+  auto cursor = FDatabase.Open("Checked");
+  const std::vector<std::pair<std::map<std::string, std::string>, std::string>> cases = {
+      {{{"Pieces", "5"}}, "Constraint 'CodeRequired' violated. Value in field 'Code' cannot be null"},
+      {{{"Code", "A"}, {"Pieces", "0"}}, "Constraint 'PiecesRange' violated. Value in field 'Pieces' cannot be lower than '1'"},
+      {{{"Code", "A"}, {"Pieces", "1001"}},
+       "Constraint 'PiecesRange' violated. Value in field 'Pieces' cannot be greater than '1000'"},
+  };
+  for (const auto& [values, message] : cases) {
+    EXPECT_THROW(KDBInsertRow(*cursor, values), EKDBEngineError);
+    EXPECT_EQ(cursor->FErrorCode, -8);
+    EXPECT_EQ(cursor->FErrorMessage.substr(0, message.size()), message);
+  }
+  KDBInsertRow(*cursor, {{"Code", "A"}});
+  EXPECT_EQ(cursor->GetRecordCount(), 1) << "a NULL passes a range check";
+
+  auto goods = FDatabase.Open("Goods");
+  KDBInsertRow(*goods, {{"Name", "pear"}});
+  EXPECT_THROW(KDBInsertRow(*goods, {{"Name", "pear"}}), EKDBEngineError);
+  EXPECT_NE(goods->FErrorMessage.find("Duplicate found"), std::string::npos) << goods->FErrorMessage;
+  KDBInsertRow(*goods, {{"Name", "plum"}});
+  goods->SetRecNo(2);
+  Edit(*goods, "Name", "pear");
+  goods->InternalPost(false);
+  EXPECT_EQ(goods->FErrorCode, -8);
+  KDBSetFieldText(*goods, "Name", "fig");
+  goods->InternalPost(false);
+  EXPECT_EQ(goods->FErrorCode, 0) << "the row stayed in edit and posts once corrected";
+  EXPECT_EQ(KDBColumn(*goods, "Name"), (TTexts{"pear", "fig"}));
+}
+
+TEST_F(KDBCursorEditingTest, BlobStreamsWriteAndReadARowsValue) {
+  auto cursor = FDatabase.Open("Goods");
+  const int32_t note = cursor->VisibleFieldNo("Note");
+  cursor->InternalInitRecord(cursor->RecordBuffer, true);
+  KDBSetFieldText(*cursor, "Name", "pear");
+  TKDBLocalBLOBStream* stream = cursor->InternalCreateBlobStream(true, false, note, bomWrite, false);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(KDBRaisedBy([&] { cursor->InternalCreateBlobStream(true, false, note, bomWrite, false); }).Code, 10115);
+  const std::string text(5000, 'x');
+  stream->Write(text.data(), static_cast<int32_t>(text.size()));
+  cursor->InternalCloseBLOB(note);
+  cursor->InternalPost(true);
+  ASSERT_EQ(cursor->FErrorCode, 0);
+
+  auto reader = FDatabase.Open("Goods");
+  ASSERT_EQ(reader->GetRecordBuffer(grmNext), grrOK);
+  TKDBLocalBLOBStream* read = reader->InternalCreateBlobStream(false, false, note, bomRead, true);
+  ASSERT_NE(read, nullptr);
+  std::string back(static_cast<size_t>(read->GetSize()), '\0');
+  read->Read(back.data(), static_cast<int32_t>(back.size()));
+  EXPECT_EQ(back, text);
+  EXPECT_EQ(KDBRaisedBy([&] { read->Write("y", 1); }),
+            (TKDBRaised{10115, "Cannot write to read only stream - Native error: 10115"}));
+  reader->InternalCloseBLOB(note);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// kdb delete: deletes the rows a filter selects, in one transaction.
+
+#include <ostream>
+#include <vector>
+
+#include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbDatabaseAccess.h"
+#include "tools/kdb/KdbTableAccess.h"
+
+namespace {
+
+constexpr std::string_view DeleteSynopsis = "FILE TABLE --filter EXPR";
+
+int RunDelete(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const auto parsed = KdbParseTableArguments(args, {.AcceptsFilter = true}, error);
+  if (!parsed) return KdbUsageError(err, "delete", DeleteSynopsis, error);
+  if (!parsed->Filter) return KdbUsageError(err, "delete", DeleteSynopsis, "--filter EXPR is required");
+  if (!KdbExistingFile(parsed->Positionals[0], "delete", err)) return KdbExitFailure;
+  TKdbDatabaseSession database(parsed->Positionals[0]);
+  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  cursor->ActivateFilters(*parsed->Filter, false, false);
+  // The rows are found first and deleted afterwards, each by its position.
+  std::vector<TKDBCursor::TPosition> rows;
+  cursor->InternalFirst();
+  while (cursor->GetRecordBuffer(grmNext) == grrOK) rows.push_back(cursor->SavePosition());
+  int64_t deleted = 0;
+  database.Session.StartTransaction();
+  try {
+    for (const TKDBCursor::TPosition& row : rows) {
+      cursor->RestorePosition(row);
+      if (cursor->GetRecordBuffer(grmCurrent) != grrOK) continue;
+      cursor->InternalDelete();
+      KdbCheckRowOutcome(*cursor);
+      ++deleted;
+    }
+    database.Session.Commit(true);
+  } catch (...) {
+    database.Session.Rollback();
+    throw;
+  }
+  out << deleted << (deleted == 1 ? " row deleted\n" : " rows deleted\n");
+  return KdbExitOk;
+}
+
+const KdbCommandRegistration registration{
+    {"delete", DeleteSynopsis, "delete the rows a filter selects (all or none)", RunDelete}};
+
+}  // namespace
