@@ -19,10 +19,8 @@ std::string KdbBase64Encode(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const size_t count = std::min<size_t>(3, bytes.size() - i);
     uint32_t group = 0;
-    for (size_t j = 0; j < 3; ++j)
-      group = group << 8 | (j < count ? static_cast<uint8_t>(bytes[i + j]) : 0u);
-    for (size_t j = 0; j < 4; ++j)
-      text.push_back(j <= count ? Alphabet[group >> (18 - 6 * j) & 0x3F] : '=');
+    for (size_t j = 0; j < 3; ++j) group = group << 8 | (j < count ? static_cast<uint8_t>(bytes[i + j]) : 0u);
+    for (size_t j = 0; j < 4; ++j) text.push_back(j <= count ? Alphabet[group >> (18 - 6 * j) & 0x3F] : '=');
   }
   return text;
 }

@@ -27,12 +27,15 @@ void TKdbCsvWriter::WriteHeader(std::span<const std::string> names) {
 
 void TKdbCsvWriter::WriteCell(const TKdbCsvCell& cell) {
   if (!cell) return;
+  const std::string_view text = *cell;
   FOut << '"';
-  for (char c : *cell) {
-    if (c == '"') FOut << '"';
-    FOut << c;
+  size_t start = 0;
+  // Each run up to a quote is written with that quote, which is then doubled.
+  for (size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"', start)) {
+    FOut << text.substr(start, quote + 1 - start) << '"';
+    start = quote + 1;
   }
-  FOut << '"';
+  FOut << text.substr(start) << '"';
 }
 
 // ---- reader
@@ -110,7 +113,8 @@ TKdbCsvCell TKdbCsvReader::ReadPlainCell() {
   while (true) {
     const int c = Peek();
     if (c == ',' || c == '\n' || c == EndOfInput) break;
-    if (c == '"') Fail(FLine, "a quote inside a field that does not start with one (quote the field, double the quote)");
+    if (c == '"')
+      Fail(FLine, "a quote inside a field that does not start with one (quote the field, double the quote)");
     Next();
     if (c == '\r' && Peek() == '\n') break;
     text.push_back(static_cast<char>(c));

@@ -35,7 +35,8 @@ std::string ShortestText(T value) {
   return std::string(text, result.ptr);
 }
 
-std::string DateTimeCellText(const TKDBFieldDef& field, const std::optional<std::string>& text, const std::string& held) {
+std::string DateTimeCellText(const TKDBFieldDef& field, const std::optional<std::string>& text,
+                             const std::string& held) {
   if (!text) throw EKdbCsvError(FieldPrefix(field) + "holds " + held + ", which a CSV date or time cannot show");
   return *text;
 }
@@ -92,11 +93,12 @@ std::string ValueText(const TKDBVariant& value, const TKDBFieldDef& field) {
     }
     case bftDateTime: {
       const auto dateTime = LoadImage<TKDBDateTime>(image);
-      return DateTimeCellText(field, KdbDateTimeText(dateTime),
-                       "day number " + std::to_string(dateTime.Date) + " at " + std::to_string(dateTime.Time) +
-                           " milliseconds");
+      return DateTimeCellText(
+          field, KdbDateTimeText(dateTime),
+          "day number " + std::to_string(dateTime.Date) + " at " + std::to_string(dateTime.Time) + " milliseconds");
     }
-    default: throw EKdbCsvError(FieldPrefix(field) + "values of type " + BaseFieldTypeName(type) + " cannot be written");
+    default:
+      throw EKdbCsvError(FieldPrefix(field) + "values of type " + BaseFieldTypeName(type) + " cannot be written");
   }
 }
 
@@ -138,8 +140,9 @@ T ReadNumber(std::string_view text, const TKDBFieldDef& field) {
   T result{};
   const auto [end, problem] = std::from_chars(number.data(), number.data() + number.size(), result);
   if (problem != std::errc() || end != number.data() + number.size())
-    NotAValue(field, text, "a number (with a decimal point) that a " + AdvancedFieldTypeName(field.FAdvancedFieldType) +
-                               " field holds");
+    NotAValue(
+        field, text,
+        "a number (with a decimal point) that a " + AdvancedFieldTypeName(field.FAdvancedFieldType) + " field holds");
   return result;
 }
 
@@ -183,15 +186,22 @@ void ReadAnsiText(std::string_view text, const TKDBFieldDef& field, TKDBVariant&
   value.SetData(image.c_str(), static_cast<int32_t>(image.size() + 1), field.FBaseFieldType, true);
 }
 
+// Wide texts are kept as UTF-16: a text that is no UTF-8 would change on the way.
+std::u16string WideText(std::string_view text, const TKDBFieldDef& field) {
+  std::u16string wide = AnsiToWide(text);
+  if (WideToAnsi(wide) != text) NotAValue(field, text, "UTF-8 text");
+  return wide;
+}
+
 void ReadWideText(std::string_view text, const TKDBFieldDef& field, TKDBVariant& value) {
   CheckNoZero(text, field);
-  std::u16string wide = AnsiToWide(text);
+  const std::u16string wide = WideText(text, field);
   CheckFits(wide.size(), field, "UTF-16 units");
   value.SetData(wide.c_str(), static_cast<int32_t>(2 * (wide.size() + 1)), field.FBaseFieldType, true);
 }
 
-void ReadWideClob(std::string_view text, TKDBVariant& value) {
-  const std::u16string wide = AnsiToWide(text);
+void ReadWideClob(std::string_view text, const TKDBFieldDef& field, TKDBVariant& value) {
+  const std::u16string wide = WideText(text, field);
   std::string image(2 * wide.size(), '\0');
   for (size_t i = 0; i < wide.size(); ++i) StoreImage(image.data() + 2 * i, wide[i]);
   SetBytes(value, bftWideClob, image);
@@ -222,15 +232,14 @@ void ReadValue(std::string_view text, const TKDBFieldDef& field, TKDBVariant& va
     case bftWideChar:
     case bftWideVarchar: return ReadWideText(text, field, value);
     case bftClob: return SetBytes(value, bftClob, text);
-    case bftWideClob: return ReadWideClob(text, value);
+    case bftWideClob: return ReadWideClob(text, field, value);
     case bftCurrency: return SetImage(value, bftCurrency, ReadNumber<double>(text, field));
     case bftLogical: return ReadLogical(text, field, value);
     case bftBytes:
     case bftVarBytes: return ReadBytes(text, field, value);
     case bftBlob: return SetBytes(value, bftBlob, ReadBase64(text, field));
     case bftDate: return SetImage(value, bftDate, Parsed(KdbParseDate(text), text, field, "a date YYYY-MM-DD"));
-    case bftTime:
-      return SetImage(value, bftTime, Parsed(KdbParseTime(text), text, field, "a time HH:MM:SS[.mmm]"));
+    case bftTime: return SetImage(value, bftTime, Parsed(KdbParseTime(text), text, field, "a time HH:MM:SS[.mmm]"));
     case bftDateTime:
       return SetImage(value, bftDateTime,
                       Parsed(KdbParseDateTime(text), text, field, "a date and time YYYY-MM-DDTHH:MM:SS[.mmm]"));

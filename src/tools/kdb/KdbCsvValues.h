@@ -16,10 +16,19 @@
 // text that is not a value of the field's type or does not fit the field.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/base/KDBVariant.h"
 #include "engine/metadata/KDBFieldDef.h"
 #include "tools/kdb/KdbCsv.h"
+
+// The forms above for a person, as the help of the commands that read or write CSV shows them.
+inline constexpr std::string_view KdbCsvFormatHelp =
+    "CSV (RFC 4180, UTF-8): a header row of field names, then a record per row, ending in CRLF.\n"
+    "Values are in double quotes (a quote in a value doubled); NULL is an empty unquoted field.\n"
+    "Numbers have a decimal point and every digit they need; booleans are true or false; dates\n"
+    "are YYYY-MM-DD, times HH:MM:SS[.mmm], date-times YYYY-MM-DDTHH:MM:SS[.mmm]; BYTES, VARBYTES,\n"
+    "BLOB and GRAPHIC values are base64. Unquoted values and LF line ends are read too.\n";
 
 // The cell of Value, a value of Field: as GetFieldValue gives it for the field's slot or, for
 // a BLOB field, the contents as an image of the field's base type (a CLOB its characters, a
@@ -36,5 +45,4 @@ void KdbCsvCellToValue(const TKdbCsvCell& cell, const TKDBFieldDef& field, TKDBV
 // have only their reference in the row: their contents go through the two functions above
 // (std::invalid_argument here).
 TKdbCsvCell KdbFieldToCsvCell(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, const uint8_t* recordBuffer);
-void KdbCsvCellToField(const TKdbCsvCell& cell, const TKDBFieldDefs& fieldDefs, int32_t fieldNo,
-                       uint8_t* recordBuffer);
+void KdbCsvCellToField(const TKdbCsvCell& cell, const TKDBFieldDefs& fieldDefs, int32_t fieldNo, uint8_t* recordBuffer);

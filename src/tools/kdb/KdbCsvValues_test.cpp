@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "engine/base/KDBNullBitmap.h"
@@ -19,12 +20,12 @@ class KdbCsvValues : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::vector<std::tuple<const char*, TKDBAdvancedFieldType, int32_t>> fields = {
-        {"Char", aftChar, 10},    {"Str", aftString, 40},     {"Wide", aftWideString, 12}, {"I8", aftShortint, 0},
-        {"I16", aftSmallint, 0},  {"I32", aftInteger, 0},     {"I64", aftLargeint, 0},     {"U8", aftByte, 0},
-        {"U16", aftWord, 0},      {"U32", aftCardinal, 0},    {"Auto", aftAutoInc, 0},     {"Sgl", aftSingle, 0},
-        {"Dbl", aftDouble, 0},    {"Ext", aftExtended, 0},    {"Bool", aftBoolean, 0},     {"Cur", aftCurrency, 0},
-        {"D", aftDate, 0},        {"T", aftTime, 0},          {"DT", aftDateTime, 0},      {"TS", aftTimeStamp, 0},
-        {"B", aftBytes, 4},       {"VB", aftVarBytes, 6},     {"G", aftGuid, 38},          {"Memo", aftMemo, 0},
+        {"Char", aftChar, 10},     {"Str", aftString, 40},  {"Wide", aftWideString, 12}, {"I8", aftShortint, 0},
+        {"I16", aftSmallint, 0},   {"I32", aftInteger, 0},  {"I64", aftLargeint, 0},     {"U8", aftByte, 0},
+        {"U16", aftWord, 0},       {"U32", aftCardinal, 0}, {"Auto", aftAutoInc, 0},     {"Sgl", aftSingle, 0},
+        {"Dbl", aftDouble, 0},     {"Ext", aftExtended, 0}, {"Bool", aftBoolean, 0},     {"Cur", aftCurrency, 0},
+        {"D", aftDate, 0},         {"T", aftTime, 0},       {"DT", aftDateTime, 0},      {"TS", aftTimeStamp, 0},
+        {"B", aftBytes, 4},        {"VB", aftVarBytes, 6},  {"G", aftGuid, 38},          {"Memo", aftMemo, 0},
         {"WMemo", aftWideMemo, 0}, {"Blob", aftBlob, 0},
     };
     for (const auto& [name, type, size] : fields) Fields.AddFieldDef(name, type, size);
@@ -127,6 +128,40 @@ TEST_F(KdbCsvValues, EveryTypeRoundTripsThroughARowImage) {
   }
 }
 
+// What dump and import do with a row: the header and the row's cells through CSV text, the
+// header naming the fields in another order, back into a fresh row.
+TEST_F(KdbCsvValues, AWholeRowRoundTripsThroughCsvText) {
+  auto row = NewRow();
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"Str", "Řádek \"1\",\r\nřádek 2"}, {"Wide", "Žluť"},    {"I64", "-9223372036854775808"},
+      {"Dbl", "2.2250738585072014e-308"}, {"Ext", "-1e-4000"}, {"D", "1620-11-08"},
+      {"DT", "1899-12-30T23:59:59.999"},  {"B", "/////w=="},   {"Bool", "false"},
+  };
+  for (const auto& [name, text] : texts) KdbCsvCellToField(text, Fields, No(name), row.data());
+  std::vector<std::string> names;
+  std::vector<TKdbCsvCell> cells;
+  for (int32_t i = Fields.GetCount() - 1; i >= 0; --i) {
+    if (IsBlobBaseType(Fields.GetFieldDef(i)->FBaseFieldType)) continue;
+    names.push_back(Fields.GetFieldDef(i)->FName);
+    cells.push_back(KdbFieldToCsvCell(Fields, i, row.data()));
+  }
+  std::stringstream csv;
+  TKdbCsvWriter writer(csv);
+  writer.WriteHeader(names);
+  writer.WriteRecord(cells);
+
+  TKdbCsvReader reader(csv);
+  TKdbCsvRecord header, record;
+  ASSERT_TRUE(reader.ReadRecord(header));
+  ASSERT_TRUE(reader.ReadRecord(record));
+  EXPECT_EQ(record.Line, 2);
+  EXPECT_FALSE(reader.ReadRecord(record));
+  auto again = NewRow();
+  for (size_t i = 0; i < header.Cells.size(); ++i)
+    KdbCsvCellToField(record.Cells[i], Fields, No(*header.Cells[i]), again.data());
+  EXPECT_EQ(again, row);
+}
+
 TEST_F(KdbCsvValues, OtherSpellingsOfAValueAreRead) {
   const std::vector<std::tuple<std::string, TKdbCsvCell, TKdbCsvCell>> cases = {
       {"I32", "+5", "5"},
@@ -178,6 +213,7 @@ TEST_F(KdbCsvValues, TextsThatAreNoValueOfTheFieldNameIt) {
       {"I32", std::string(70, 'y'), "'" + std::string(60, 'y') + "...'"},
       {"Char", std::string("a\0b", 3), "field 'Char': a text with a zero character cannot be stored"},
       {"Wide", "Příliš žluťou", "field 'Wide': the text of 13 UTF-16 units is longer than the field's 12"},
+      {"Wide", "caf\xE9", "field 'Wide': 'caf\xE9' is not UTF-8 text"},
   };
   for (const auto& [field, text, message] : cases) {
     SCOPED_TRACE(field + " " + text);

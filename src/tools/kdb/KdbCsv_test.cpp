@@ -85,7 +85,8 @@ TEST(KdbCsv, MalformedRecordsNameTheirLine) {
       {"a\nb\"c\n", "line 2: a quote inside a field that does not start with one"},
       {"a\n\"b\"c\n", "line 2: after a closing quote comes 'c', not a comma or the end of the line"},
       {"a\n\"b\"\rc\n", "line 2: after a closing quote comes a carriage return without a line feed"},
-      {"a\nb,\"open\nstill open\n", "line 2: a quoted field that starts here is not closed before the end of the input"},
+      {"a\nb,\"open\nstill open\n",
+       "line 2: a quoted field that starts here is not closed before the end of the input"},
       {"\"x\ny\",\"z\"q", "line 2: after a closing quote comes 'q'"},
   };
   for (const auto& [text, message] : cases) {

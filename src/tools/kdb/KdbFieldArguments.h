@@ -38,7 +38,7 @@ std::optional<TKdbFieldType> KdbParseFieldType(std::string_view fieldName, std::
 
 struct TKdbFieldArgument {
   std::unique_ptr<TKDBFieldDef> Def;  // name, types and sizes set; ready for a TKDBFieldDefs
-  bool Required = false;             // NOT NULL
+  bool Required = false;              // NOT NULL
 };
 
 // "NAME:TYPE[(SIZE)][:required]".

@@ -23,8 +23,9 @@ void FromArguments(const std::vector<std::string>& fieldArgs, const std::vector<
 void Created(const TKDBTableMetadata& source, TKDBTableMetadata& table) {
   int32_t nextId = 100;
   table.FTableName = "příjem";
-  table.CreateTableDefs(source.FFieldDefs, source.FIndexDefs, source.FConstraintDefs, [&] { return nextId++; },
-                        KDBErrDiskTableConstraintNotImplemented);
+  table.CreateTableDefs(
+      source.FFieldDefs, source.FIndexDefs, source.FConstraintDefs, [&] { return nextId++; },
+      KDBErrDiskTableConstraintNotImplemented);
 }
 
 TEST(KdbSchemaText, FieldsAndIndexesInColumnsWithTheFlagsCreateTableTakes) {
