@@ -65,6 +65,13 @@ std::u16string WideClobText(const TKDBVariant& value) {
   return text;
 }
 
+// UTF-8 of a wide text; a lone surrogate has no UTF-8 and would come back as another text.
+std::string Utf8Text(const std::u16string& text, const TKDBFieldDef& field) {
+  if (!WideFitsAnsi(text))
+    throw EKdbCsvError(FieldPrefix(field) + "holds UTF-16 text with a lone surrogate, which UTF-8 cannot show");
+  return WideToAnsi(text);
+}
+
 std::string ValueText(const TKDBVariant& value, const TKDBFieldDef& field) {
   const void* image = value.Data();
   const int32_t size = value.DataSize();
@@ -75,9 +82,9 @@ std::string ValueText(const TKDBVariant& value, const TKDBFieldDef& field) {
     case bftChar:
     case bftVarchar: return std::string(AnsiImageText(image, size));
     case bftWideChar:
-    case bftWideVarchar: return WideToAnsi(WideImageText(image, size));
+    case bftWideVarchar: return Utf8Text(WideImageText(image, size), field);
     case bftClob: return std::string(static_cast<const char*>(image), static_cast<size_t>(size));
-    case bftWideClob: return WideToAnsi(WideClobText(value));
+    case bftWideClob: return Utf8Text(WideClobText(value), field);
     case bftCurrency: return ShortestText(LoadImage<double>(image));
     case bftLogical: return LoadImage<int16_t>(image) != 0 ? "true" : "false";
     case bftBytes:

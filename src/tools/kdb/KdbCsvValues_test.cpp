@@ -229,20 +229,27 @@ TEST_F(KdbCsvValues, TextsThatAreNoValueOfTheFieldNameIt) {
   }
 }
 
-TEST_F(KdbCsvValues, StoredDatesAndTimesTheCsvFormsCannotShowAreNamed) {
-  const std::vector<std::tuple<std::string, TKDBDateTime, std::string>> cases = {
-      {"D", {0, 0}, "field 'D': holds day number 0, which a CSV date or time cannot show"},
-      {"D", {3652060, 0}, "holds day number 3652060"},
-      {"T", {0, 86400000}, "field 'T': holds 86400000 milliseconds"},
-      {"T", {0, -1}, "holds -1 milliseconds"},
-      {"DT", {KDBNullDate, 1000}, "holds day number -2147483648 at 1000 milliseconds"},
+// The bytes of values, as a slot holds them.
+template <typename... T>
+std::string SlotBytes(T... values) {
+  std::string bytes;
+  (bytes.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+  return bytes;
+}
+
+TEST_F(KdbCsvValues, StoredValuesTheCsvFormsCannotShowAreNamed) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"D", SlotBytes(0), "field 'D': holds day number 0, which a CSV date or time cannot show"},
+      {"D", SlotBytes(3652060), "holds day number 3652060"},
+      {"T", SlotBytes(86400000), "field 'T': holds 86400000 milliseconds"},
+      {"T", SlotBytes(-1), "holds -1 milliseconds"},
+      {"DT", SlotBytes(KDBNullDate, 1000), "holds day number -2147483648 at 1000 milliseconds"},
+      {"Wide", SlotBytes(u'A', char16_t(0xD800)), "field 'Wide': holds UTF-16 text with a lone surrogate"},
   };
-  for (const auto& [field, stored, message] : cases) {
+  for (const auto& [field, bytes, message] : cases) {
     SCOPED_TRACE(message);
-    const TKDBFieldDef& def = Field(field);
     auto row = NewRow();
-    std::memcpy(row.data() + def.FMemoryOffset, field == "T" ? &stored.Time : &stored.Date,
-                static_cast<size_t>(def.FMemoryDataSize));
+    std::memcpy(row.data() + Field(field).FMemoryOffset, bytes.data(), bytes.size());
     SetNullBit(false, No(field), row.data());
     try {
       KdbFieldToCsvCell(Fields, No(field), row.data());

@@ -90,12 +90,14 @@ bool AddIndexes(std::vector<std::unique_ptr<TKDBIndexDef>>& indexes, TKDBTableMe
       error = "index " + Quoted(index->FName) + " is given twice";
       return false;
     }
-    for (const auto& column : index->FIndexColumns) {
-      if (!table.FFieldDefs.GetDefByName(column.FFieldName)) {
+    for (auto& column : index->FIndexColumns) {
+      const auto* field = table.FFieldDefs.GetDefByName(column.FFieldName);
+      if (!field) {
         error = "index " + Quoted(index->FName) + " names field " + Quoted(column.FFieldName) +
                 ", which the table does not have";
         return false;
       }
+      column.FFieldName = field->FName;  // as the field spells it
     }
     if (index->FPrimary && primary) {
       error = "indexes " + Quoted(primary->FName) + " and " + Quoted(index->FName) + " are both primary";

@@ -141,6 +141,7 @@ TEST(KdbFieldArguments, TableDefinitionHasTheFieldsLaidOutTheIndexesAndANotNullP
   EXPECT_EQ(table.FFieldDefs.GetMemoryRecordBufferSize(), 1 + 21 + 61 + 4);
   ASSERT_EQ(table.FIndexDefs.GetCount(), 1);
   EXPECT_EQ(table.FIndexDefs.GetIndexDef(0)->FName, "ByEAN");
+  EXPECT_EQ(table.FIndexDefs.GetIndexDef(0)->Column(0).FFieldName, "EAN");
   ASSERT_EQ(table.FConstraintDefs.GetCount(), 2);
   std::vector<std::string> required;
   for (int32_t i = 0; i < 2; ++i) {
