@@ -35,6 +35,8 @@ TEST(KdbEval, PrintsTheValueOrTheError) {
       {{}, 2, "", "no expression given"},
       {{"--field", "X:NUMBER", "1"}, 2, "", "unknown field type 'NUMBER'"},
       {{"--field", "X:STRING(0)", "1"}, 2, "", "size of field 'X'"},
+      {{"--field", "X:STRING", "1"}, 2, "", "field 'X' of type STRING needs a size"},
+      {{"--field", "X:DATE(4)", "1"}, 2, "", "field 'X' of type DATE takes no size"},
       {{"--field"}, 2, "", "--field needs"},
       {{"--bogus", "1"}, 2, "", "unknown option '--bogus'"},
       {{"1", "2"}, 2, "", "only one expression"},

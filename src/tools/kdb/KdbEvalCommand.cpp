@@ -10,10 +10,11 @@
 #include "engine/expressions/KDBExpressions.h"
 #include "engine/expressions/KDBRowImage.h"
 #include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbFieldArguments.h"
 
 namespace {
 
-constexpr std::string_view EvalSynopsis = "[--field NAME:TYPE[=VALUE]]... [--ci] [--partial] EXPR";
+constexpr std::string_view EvalSynopsis = "[--field NAME:TYPE[(SIZE)][=VALUE]]... [--ci] [--partial] EXPR";
 
 struct TFieldArgument {
   std::string Name;
@@ -34,7 +35,7 @@ std::optional<TFieldArgument> ParseFieldArgument(std::string_view text, std::str
   TFieldArgument field;
   const size_t colon = text.find(':');
   if (colon == 0 || colon == std::string_view::npos) {
-    error = "a field is NAME:TYPE[=VALUE], not '" + std::string(text) + "'";
+    error = "a field is NAME:TYPE[(SIZE)][=VALUE], not '" + std::string(text) + "'";
     return std::nullopt;
   }
   field.Name = text.substr(0, colon);
@@ -43,23 +44,10 @@ std::optional<TFieldArgument> ParseFieldArgument(std::string_view text, std::str
     field.Value = std::string(type.substr(equals + 1));
     type = type.substr(0, equals);
   }
-  if (const size_t open = type.find('('); open != std::string_view::npos) {
-    const std::string_view size = type.substr(open + 1);
-    try {
-      size_t used = 0;
-      field.Size = std::stoi(std::string(size), &used);
-      if (used + 1 != size.size() || size.back() != ')' || field.Size < 1) throw std::invalid_argument("size");
-    } catch (const std::exception&) {
-      error = "the size of field '" + field.Name + "' is not a positive number in brackets";
-      return std::nullopt;
-    }
-    type = type.substr(0, open);
-  }
-  field.Type = SqlNameToAdvancedFieldType(std::string(type));
-  if (field.Type == aftUnknown) {
-    error = "unknown field type '" + std::string(type) + "'";
-    return std::nullopt;
-  }
+  const auto parsed = KdbParseFieldType(field.Name, type, error);
+  if (!parsed) return std::nullopt;
+  field.Type = parsed->Type;
+  field.Size = parsed->Size;
   return field;
 }
 
@@ -74,7 +62,7 @@ std::optional<TEvalArguments> ParseEvalArguments(std::span<const std::string_vie
       parsed.PartialKey = true;
     } else if (arg == "--field") {
       if (++i == args.size()) {
-        error = "--field needs NAME:TYPE[=VALUE]";
+        error = "--field needs NAME:TYPE[(SIZE)][=VALUE]";
         return std::nullopt;
       }
       auto field = ParseFieldArgument(args[i], error);
