@@ -75,6 +75,8 @@ int RunImport(std::span<const std::string_view> args, std::ostream& out, std::os
   database.Session.StartTransaction();
   try {
     for (TKdbCsvRecord record; reader.ReadRecord(record);) {
+      // A blank line (a stray one at the end of a file) is no row of a table of several fields.
+      if (fields.size() > 1 && record.Cells.size() == 1 && !record.Cells[0]) continue;
       InsertRecord(*cursor, record, fields);
       if (++inserted % KProgressEvery == 0 && showProgress) err << "\r" << inserted << " rows read" << std::flush;
     }
