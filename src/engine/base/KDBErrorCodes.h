@@ -331,6 +331,7 @@ struct TKDBErrorCode {
   X(KDBErrInListValueExpected, 30604, "Value expression expected in the IN list, but '%s' found at line %d, column %d") \
   X(KDBErrCoalesceValueExpected, 30605, "Value expression expected as a COALESCE argument, but '%s' found at line %d, column %d") \
   X(KDBErrNestedTooDeeply, 30607, "Expression nested too deeply at line %d, column %d") \
+  X(KDBErrFilterTrailingText, 30770, "End of filter expected, but '%s' found at line %d, column %d") \
   /* Expression evaluation */ \
   X(KDBErrNoExpressionTree, 30110, "Value is Null") \
   X(KDBErrFieldNotFound, 30115, "Field '%s' not found") \

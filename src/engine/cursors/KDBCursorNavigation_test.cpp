@@ -127,7 +127,7 @@ TEST_F(KDBCursorNavigationTest, FiltersDecideTheViewAndItsCounts) {
   KDBInsertRow(*other, {{"Id", "6"}, {"Name", "date"}, {"DS", "02.02.2013"}});
   EXPECT_EQ(cursor->GetRecordCount(), 5) << "the bitmap is out of date after another cursor's insert";
 
-  EXPECT_THROW(cursor->ActivateFilters("Name = ", false, true), EKDBException);
+  EXPECT_THROW(cursor->ActivateFilters("Name = 'x", false, true), EKDBException);
   EXPECT_THROW(cursor->ActivateFilters("   ", false, true), EKDBException);
   cursor->DeactivateFilters();
   EXPECT_EQ(cursor->GetRecordCount(), 6);

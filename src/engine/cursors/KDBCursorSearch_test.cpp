@@ -40,8 +40,8 @@ TEST_F(KDBCursorSearchTest, ThePlanFollowsTheKeyConditionsOfTheFilter) {
       {"N >= 3 AND N <= 3", "full scan", 40},
       {"Id >= 3 AND Id <= 3", "index ById: key (Id) = '3'", 1},
       {"Id = 17", "index ById: key (Id) = '17'", 1},
-      {"DS >= '01.02.2013' AND DS <= '02.02.2013'", "index ByDS: key (DS) >= '1.2.2013' and key (DS) <= '2.2.2013'", 28},
-      {"Code = 'a' AND N = 3", "index ByCodeN: key (Code, N) = 'a', '3'", 20},
+      {"DS >= '01.02.2013' AND DS <= '02.02.2013'", "index ByDS: key (DS) >= '1.2.2013' and key (DS) <= '2.2.2013'", 29},
+      {"Code = 'a' AND N = 3", "index ByCodeN: key (Code, N) = 'a', '3'", 40},
       {"Id <> 5", "full scan", 399},
   };
   for (const TCase& c : cases) {

@@ -95,6 +95,9 @@ bool TKDBLocalCursor::FindVisibleRecord(bool goForward, TKDBPageItemID& found) {
   TKDBScanSearch search(*this);
   TKDBScanSearchRequest request;
   request.GoForward = goForward;
+  // A move from before the first row (after the last) is a search from the start: one that
+  // visits every matching row leaves the bitmap complete for the moves that follow.
+  request.Restart = goForward ? FirstPosition : LastPosition;
   request.Bitmap = FRecordBitmap.get();
   const bool result = search.Run(request, found);
   FLastSearchPlan = search.Plan();

@@ -97,12 +97,16 @@ TMerge MergeTwo(const TKDBScanSearchCondition& a, const TKDBScanSearchCondition&
   return bothInclusive ? TMerge::Equality : TMerge::NoRow;
 }
 
-// What the kept condition guarantees now includes what the dropped one did.
+// What the kept condition guarantees now includes what the dropped one did (each node once).
 void TakeOverParents(TKDBScanSearchCondition& kept, const TKDBScanSearchCondition& dropped) {
-  kept.ParentExpressions.insert(kept.ParentExpressions.end(), dropped.ParentExpressions.begin(),
-                                dropped.ParentExpressions.end());
-  kept.ParentExpressionNodes.insert(kept.ParentExpressionNodes.end(), dropped.ParentExpressionNodes.begin(),
-                                    dropped.ParentExpressionNodes.end());
+  for (size_t i = 0; i < dropped.ParentExpressionNodes.size(); ++i) {
+    TKDBExprNode* node = dropped.ParentExpressionNodes[i];
+    if (std::find(kept.ParentExpressionNodes.begin(), kept.ParentExpressionNodes.end(), node) !=
+        kept.ParentExpressionNodes.end())
+      continue;
+    kept.ParentExpressions.push_back(dropped.ParentExpressions[i]);
+    kept.ParentExpressionNodes.push_back(node);
+  }
 }
 
 }  // namespace
@@ -235,12 +239,11 @@ void TKDBScanSearch::ChoosePlan(const TKDBScanSearchRequest& request) {
   }
   if (FScanConditionNo != -1 && pageDataSize != 0 && ScanCostInCursorOrder(request) < bestCost)
     FScanConditionNo = FScanEndConditionNo = -1;
-  // Of a pair, the start is the bound met first in the direction of the search.
-  if (FScanEndConditionNo != -1) {
-    const int order = TKDBBTreeRecordIndex::CompareConditions(IndexCondition(FScanConditionNo),
-                                                              IndexCondition(FScanEndConditionNo));
-    if ((order > 0) == request.GoForward) std::swap(FScanConditionNo, FScanEndConditionNo);
-  }
+  // Of a pair, the start is the lower bound in the index's order; a walk backwards in the
+  // index's own order swaps them (SearchIndexInOwnOrder).
+  if (FScanEndConditionNo != -1 &&
+      TKDBBTreeRecordIndex::CompareConditions(IndexCondition(FScanConditionNo), IndexCondition(FScanEndConditionNo)) > 0)
+    std::swap(FScanConditionNo, FScanEndConditionNo);
 }
 
 TKDBIndexKeyCondition TKDBScanSearch::IndexCondition(int32_t conditionNo) const {
@@ -307,15 +310,11 @@ bool TKDBScanSearch::Run(const TKDBScanSearchRequest& request, TKDBPageItemID& f
   ChoosePlan(request);
   FConditions.RemoveUnusedConditionsCreatedFromExpressions(FScanConditionNo, FScanEndConditionNo);
   DescribePlan();
-  FConditions.ExtractChosenConditionsFromExpressions(FScanConditionNo, FScanEndConditionNo);
   bool result = false;
-  try {
+  {
+    const TKDBExtractedConditions extracted(FConditions, FScanConditionNo, FScanEndConditionNo);
     result = Execute(request, found);
-  } catch (...) {
-    FConditions.ReturnExtractedConditionsToExpressions(FScanConditionNo, FScanEndConditionNo);
-    throw;
   }
-  FConditions.ReturnExtractedConditionsToExpressions(FScanConditionNo, FScanEndConditionNo);
   if (request.MarkAll) {
     request.Bitmap->FActive = true;
     if (LCursor->IsDistinctApplied())
@@ -417,8 +416,9 @@ bool TKDBScanSearch::SearchIndexInOwnOrder(const TKDBScanSearchRequest& request,
   std::vector<uint8_t> current(FRow.size());
   if (!restart && !LTable->ReadRecordForKey(FSessionID, recordID, current.data())) return false;
   TKDBBTreeRecordIndex& index = LTable->IndexManager().OpenIndex(FConditions[FScanConditionNo].IndexID);
-  const TKDBIndexKeyCondition start = IndexCondition(FScanConditionNo);
-  const TKDBIndexKeyCondition end = FScanEndConditionNo == -1 ? start : IndexCondition(FScanEndConditionNo);
+  const bool swap = FScanEndConditionNo != -1 && !goForward;
+  const TKDBIndexKeyCondition start = IndexCondition(swap ? FScanEndConditionNo : FScanConditionNo);
+  const TKDBIndexKeyCondition end = FScanEndConditionNo == -1 ? start : IndexCondition(swap ? FScanConditionNo : FScanEndConditionNo);
   TKDBIndexSearchInfo search;
   bool any = false;
   while (index.FindRecord(FSessionID, restart, search, recordID, current.data(),
@@ -455,8 +455,10 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
   const TKDBIndexKeyCondition start = IndexCondition(FScanConditionNo);
   const TKDBIndexKeyCondition end = FScanEndConditionNo == -1 ? start : IndexCondition(FScanEndConditionNo);
   const TKDBScanSearchCondition& plan = FConditions[FScanConditionNo];
+  // Entries of equal keys follow record-ID order only in an index of that one column.
   const bool singleEquality = plan.Condition == scEqual && plan.KeyFieldCount == 1 && !plan.PartialCompare &&
-                              FScanEndConditionNo == -1 && !request.MarkAll && request.GoForward;
+                              LTable->IndexManager().IndexDefByID(plan.IndexID).ColumnCount() == 1 && FScanEndConditionNo == -1 && !request.MarkAll &&
+                              request.GoForward;
   TKDBRecordBitmap* bitmap = request.Bitmap && !request.Bitmap->FIndexBased ? request.Bitmap : nullptr;
   TKDBIndexSearchInfo search;
   TKDBPageItemID recordID;
@@ -482,7 +484,8 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
       }
     }
   }
-  if (bitmap && request.Restart && visitedAll && !request.MarkAll) bitmap->FActive = true;
+  // Every walk of the range sees every matching row: the bits set on the way are the whole view.
+  if (bitmap && visitedAll && !request.MarkAll) bitmap->FActive = true;
   return haveBest || (request.MarkAll && bitmap && bitmap->GetRecordCount() > 0);
 }
 
@@ -528,7 +531,7 @@ bool TKDBScanSearch::SearchNearestInCursorIndex(const TKDBScanSearchRequest& req
       haveBest = true;
     }
   }
-  if (bitmap && request.Restart && !request.MarkAll) bitmap->FActive = true;
+  if (bitmap && !request.MarkAll) bitmap->FActive = true;
   return haveBest || (request.MarkAll && bitmap && bitmap->GetRecordCount() > 0);
 }
 

@@ -25,6 +25,18 @@ void TKDBExpression::ParseForFilter(TKDBExprCursor* cursor, std::string_view fil
   ParseForBooleanExpression(lexer);
 }
 
+void TKDBExpression::ParseForWholeFilter(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive,
+                                         bool partialKey) {
+  LCursor = cursor;
+  FCaseInsensitive = caseInsensitive;
+  FPartialKey = partialKey;
+  FRootExprNode.reset();
+  TKDBLexer lexer(filter, nullptr, false);
+  if (!lexer.GetNextCommand()) throw EKDBException(KDBErrBlankCommand);
+  ParseForBooleanExpression(lexer);
+  RejectTrailingTokens(lexer);
+}
+
 namespace {
 
 bool HasCurrentToken(const TKDBLexer& lexer) {
@@ -47,6 +59,13 @@ bool HasCurrentToken(const TKDBLexer& lexer) {
 }
 
 }  // namespace
+
+void TKDBExpression::RejectTrailingTokens(TKDBLexer& lexer) {
+  TToken token;
+  if (!HasCurrentToken(lexer) || !lexer.GetCurrentToken(token)) return;
+  FRootExprNode.reset();
+  throw EKDBException(KDBErrFilterTrailingText, {token.Text, token.LineNum, token.ColumnNum});
+}
 
 void TKDBExpression::ParseForBooleanExpression(TKDBLexer& lexer) {
   FRootExprNode.reset();

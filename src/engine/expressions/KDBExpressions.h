@@ -36,6 +36,10 @@ class TKDBExpression {
   // Parameters are marked but none is given, so ":name" raises 30358; a text without tokens
   // raises 30119 "Blank SQL command".
   void ParseForFilter(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive, bool partialKey);
+  // The same, refusing anything after the condition (30770): what a person types as a filter
+  // is one condition, and an operator left without its operand, or a stray word, would
+  // otherwise be dropped unseen and select other rows than the text says.
+  void ParseForWholeFilter(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive, bool partialKey);
   // One boolean expression at the lexer's current token of its current command; the tokens
   // after it are not looked at. 30118 at the end of the command, 30066 when none starts there.
   void ParseForBooleanExpression(TKDBLexer& lexer);
@@ -104,6 +108,7 @@ class TKDBExpression {
 
  private:
   void FinishBooleanTree();
+  void RejectTrailingTokens(TKDBLexer& lexer);
   void FlattenAnd();
   void TakeOutNode(TKDBExprNode* node);
   // The place among the root's operands where a node given back belongs.

@@ -183,6 +183,7 @@ void TKDBDiskTableData::CreateTable(TKDBTableCursor& cursor, const TKDBFieldDefs
     defs.FTableName = FTableName;
     defs.CreateTableDefs(fieldDefs, indexDefs, constraintDefs, [this] { return NewObjectID(); },
                          KDBErrDiskTableConstraintNotImplemented);
+    AddKeyConstraintsOfIndexes(defs);
     CreateTableFiles();
     CreateManagers(defs.FFieldDefs, defs.FIndexDefs, defs.FConstraintDefs);
     SaveMostUpdatedFile(KDBSystemSessionID);
@@ -203,6 +204,22 @@ void TKDBDiskTableData::CreateTable(TKDBTableCursor& cursor, const TKDBFieldDefs
   FreeManagers();
   CloseTableFiles();
   tablesLock.Release();
+}
+
+// A unique or primary index brings its constraint, as one added to the table later does: without
+// it nothing would keep a second row with the same key out of the index.
+void TKDBDiskTableData::AddKeyConstraintsOfIndexes(TKDBTableMetadata& defs) {
+  auto hasConstraint = [&](int32_t indexID) {
+    for (int32_t i = 0; i < defs.FConstraintDefs.GetCount(); ++i)
+      if (const auto* key = dynamic_cast<const TKDBConstraintDefUnique*>(defs.FConstraintDefs.GetConstraintDef(i)))
+        if (key->FIndexObjectID == indexID) return true;
+    return false;
+  };
+  for (int32_t i = 0; i < defs.FIndexDefs.GetCount(); ++i) {
+    const TKDBIndexDef& index = *defs.FIndexDefs.GetIndexDef(i);
+    if (!index.FTemporary && !hasConstraint(index.FObjectID))
+      defs.AddConstraintFromIndex(index, [this] { return NewObjectID(); });
+  }
 }
 
 void TKDBDiskTableData::LoadTable(TKDBTableCursor& cursor) {

@@ -34,6 +34,8 @@
 #include "engine/tables/KDBTableCursor.h"
 #include "engine/tables/KDBTableLocking.h"
 
+class TKDBTableMetadata;
+
 class TKDBDiskTableData : public TKDBKeyRecordSource {
  public:
   // Without locking (a single-user database, or a test of the table alone) every lock between
@@ -169,6 +171,7 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void CreateManagers(const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
                       const TKDBConstraintDefs& constraintDefs);
   void CreateManagersForLoading();
+  void AddKeyConstraintsOfIndexes(TKDBTableMetadata& defs);
   void FreeManagers();
   void CreateTableFiles();
   void OpenTableFiles(int32_t metadataPageNo, int32_t mostUpdatedPageNo, int32_t locksPageNo);

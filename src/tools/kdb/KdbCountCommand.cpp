@@ -17,7 +17,7 @@ int RunCount(std::span<const std::string_view> args, std::ostream& out, std::ost
   if (!KdbExistingFile(parsed->Positionals[0], "count", err)) return KdbExitFailure;
   TKdbDatabaseSession database(parsed->Positionals[0]);
   auto cursor = database.OpenTable(parsed->Positionals[1]);
-  if (parsed->Filter) cursor->ActivateFilters(*parsed->Filter, parsed->CaseInsensitive, parsed->PartialKey);
+  KdbActivateFilter(*cursor, *parsed);
   out << cursor->GetRecordCount() << "\n";
   return KdbExitOk;
 }

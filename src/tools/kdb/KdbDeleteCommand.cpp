@@ -19,7 +19,7 @@ int RunDelete(std::span<const std::string_view> args, std::ostream& out, std::os
   if (!KdbExistingFile(parsed->Positionals[0], "delete", err)) return KdbExitFailure;
   TKdbDatabaseSession database(parsed->Positionals[0]);
   auto cursor = database.OpenTable(parsed->Positionals[1]);
-  cursor->ActivateFilters(*parsed->Filter, false, false);
+  KdbActivateFilter(*cursor, *parsed);
   // The rows are found first and deleted afterwards, each by its position.
   std::vector<TKDBCursor::TPosition> rows;
   cursor->InternalFirst();

@@ -26,7 +26,7 @@ int RunDump(std::span<const std::string_view> args, std::ostream& out, std::ostr
     }
     cursor->SetIndexName(parsed->IndexName);
   }
-  if (parsed->Filter) cursor->ActivateFilters(*parsed->Filter, parsed->CaseInsensitive, parsed->PartialKey);
+  KdbActivateFilter(*cursor, *parsed);
   TKdbCsvWriter writer(out);
   writer.WriteHeader(KdbFieldNames(*cursor));
   cursor->InternalFirst();

@@ -147,6 +147,13 @@ std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor) {
   return cells;
 }
 
+void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& arguments) {
+  if (!arguments.Filter) return;
+  TKDBExpression whole;
+  whole.ParseForWholeFilter(&cursor, *arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
+  cursor.ActivateFilters(*arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
+}
+
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor) {
   if (cursor.FErrorCode != 0) throw EKDBEngineError(cursor.FErrorCode, cursor.FErrorMessage);
 }

@@ -56,5 +56,8 @@ void KdbSetFieldFromCell(TKDBLocalCursor& cursor, int32_t fieldNo, const TKdbCsv
 // The names of the visible fields, and the current row's cells in that order.
 std::vector<std::string> KdbFieldNames(const TKDBLocalCursor& cursor);
 std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor);
+// Installs the filter of the command line on the cursor; a text that is not one whole condition
+// is refused, not cut short.
+void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& arguments);
 // Raises the engine error a failed insert, edit, post or delete left in the cursor.
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor);
