@@ -321,7 +321,8 @@ TEST_F(KDBDiskTableDataTest, IndexesFollowTheRowsAndTemporaryOnesServeOneSession
   byCount.FUnique = true;
   cursor.IndexID = table.AddIndex(byCount, cursor);
   EXPECT_EQ(Column(table, cursor, "EAN"), (std::vector<std::string>{"cukr", "Čaj", "chléb", "mléko"}));
-  EXPECT_EQ(table.ConstraintDefs().GetCount(), 1);  // a unique index added brings its constraint
+  // A unique index brings its constraint, whether the table was created with it (EAN) or it was added.
+  EXPECT_EQ(table.ConstraintDefs().GetCount(), 2);
 
   bool isCreated = false;
   const std::string temporary = table.FindOrCreateIndex(cursor, {"Název"}, {"DESC"}, {""}, isCreated);
@@ -348,7 +349,7 @@ TEST_F(KDBDiskTableDataTest, IndexesFollowTheRowsAndTemporaryOnesServeOneSession
   cursor.IndexID = IndexID(table, temporary);
   EXPECT_EQ(Column(table, cursor, "EAN").size(), 5u);
   table.DeleteIndex(IndexID(table, "Ks"), cursor);
-  EXPECT_EQ(table.ConstraintDefs().GetCount(), 0);
+  EXPECT_EQ(table.ConstraintDefs().GetCount(), 1);
   table.CloseTable(cursor);
 
   // Reopened: the stored indexes are there, the temporary one is gone.
