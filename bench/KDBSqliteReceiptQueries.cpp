@@ -55,22 +55,25 @@ void TSqliteReceiptQueries::Fail(const std::string& sql) const {
   throw std::runtime_error(sql + ": " + sqlite3_errmsg(FDb));
 }
 
+sqlite3_stmt* TSqliteReceiptQueries::Compile(const std::string& sql) const {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail(sql);
+  return statement;
+}
+
 void TSqliteReceiptQueries::ExplainPlan(const std::string& sql) {
-  const std::string explain = "EXPLAIN QUERY PLAN " + sql;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(FDb, explain.c_str(), -1, &raw, nullptr) != SQLITE_OK) Fail(explain);
-  const TStatement statement(raw);
+  const TStatement explain(Compile("EXPLAIN QUERY PLAN " + sql));
   FPlan.clear();
   // Each row is one step of the plan; its last column says what the step does.
-  while (sqlite3_step(statement.get()) == SQLITE_ROW)
-    FPlan.append(FPlan.empty() ? "" : "; ").append(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 3)));
+  while (sqlite3_step(explain.get()) == SQLITE_ROW) {
+    const auto* step = reinterpret_cast<const char*>(sqlite3_column_text(explain.get(), 3));
+    FPlan.append(FPlan.empty() ? "" : "; ").append(step ? step : "");
+  }
 }
 
 sqlite3_stmt* TSqliteReceiptQueries::Prepare(const std::string& sql) {
   ExplainPlan(sql);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail(sql);
-  return statement;
+  return Compile(sql);
 }
 
 TRowsRead TSqliteReceiptQueries::ReadAll(sqlite3_stmt* statement) {

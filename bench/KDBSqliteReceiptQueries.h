@@ -25,7 +25,8 @@ class TSqliteReceiptQueries final : public TReceiptQueries {
   int64_t PageReads() override;
 
  private:
-  // Prepares the statement and keeps its plan as the plan of the read.
+  sqlite3_stmt* Compile(const std::string& sql) const;
+  // Compiles the statement and keeps its plan as the plan of the read.
   sqlite3_stmt* Prepare(const std::string& sql);
   // Steps the statement to its end, reading every row it answers.
   TRowsRead ReadAll(sqlite3_stmt* statement);
