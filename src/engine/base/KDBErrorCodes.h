@@ -351,6 +351,15 @@ struct TKDBErrorCode {
   X(KDBErrRowImageFieldNotFound, 30603, "Field '%s' not found") \
   X(KDBErrDateConversion, 30606, "Date conversion error: %s") \
   X(KDBErrResultOutOfIntegerRange, 30608, "Result of function '%s' is out of the integer range") \
+  /* Scan conditions */ \
+  X(KDBErrInvalidScanCondition, 10388, "Invalid scan condition - indexID = %d, count = %d") \
+  X(KDBErrInvalidScanConditionNo, 10413, "Invalid item number - ItemNo = %d, ItemCount = %d") \
+  X(KDBErrScanConditionMissing, 10414, "Nil pointer occured") \
+  X(KDBErrKeyFieldWithoutCursor, 20054, "Pointer is nil") \
+  X(KDBErrKeyFieldOrValueMissing, 20055, "Pointer is nil") \
+  X(KDBErrKeyIndexWithoutColumns, 20057, "Invalid index for search") \
+  X(KDBErrNullKeyFieldWithoutCursor, 20254, "Pointer is nil") \
+  X(KDBErrNullKeyIndexWithoutColumns, 20255, "Invalid index for search") \
   /* Database file */ \
   X(KDBErrCannotCreateDatabaseFile, 30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s") \
   X(KDBErrCannotDeleteDatabaseFile, 30362, "Cannot delete file: '%s' Error code: %d. ErrorMessage: %s") \

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/base/KDBTypes.h"
+
 namespace {
 
 // Reads digit fields of the given widths from the start of Text. A field takes the
@@ -46,6 +48,6 @@ bool TryParseIsoTime(std::string_view text, TDateTime& result) {
 bool TryParseIsoDateTime(std::string_view text, TDateTime& result) {
   std::array<int, 6> f{};
   if (!ReadFields(text, {4, 2, 2, 2, 2, 2}, f)) return false;
-  result = EncodeDate(f[0], f[1], f[2]) + EncodeTime(f[3], f[4], f[5], 0);
+  result = CombineDateAndTime(EncodeDate(f[0], f[1], f[2]), EncodeTime(f[3], f[4], f[5], 0));
   return true;
 }

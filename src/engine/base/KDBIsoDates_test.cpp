@@ -33,6 +33,9 @@ TEST(KDBIsoDates, FixedWidthFieldsWithAnySingleSeparator) {
       {"2013-02-01 10:20:30", TryParseIsoDateTime, true, feb1st + time},
       {"2013-02-01", TryParseIsoDateTime, false, 0},
       {"2013-02-01 10:20", TryParseIsoDateTime, false, 0},
+      // Before day 0 the time is subtracted from the (negative) day.
+      {"1800-01-01 12:00:00", TryParseIsoDateTime, true, EncodeDate(1800, 1, 1) - 0.5},
+      {"1899-12-29 06:00:00", TryParseIsoDateTime, true, -1.25},
   };
   for (const TIsoCase& c : cases) {
     TDateTime result = -1;

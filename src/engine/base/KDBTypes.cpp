@@ -198,7 +198,8 @@ TKDBDateTime DateTimeToKDBDateTime(TDateTime value) {
 }
 
 TDateTime KDBDateTimeToDateTime(const TKDBDateTime& value) {
-  double days = static_cast<double>(value.Date) - KDBDateDelta;
-  double fraction = static_cast<double>(value.Time) / MSecsPerDay;
-  return days < 0 ? days - fraction : days + fraction;
+  return CombineDateAndTime(static_cast<double>(value.Date) - KDBDateDelta,
+                            static_cast<double>(value.Time) / MSecsPerDay);
 }
+
+TDateTime CombineDateAndTime(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }

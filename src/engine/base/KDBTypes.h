@@ -156,6 +156,10 @@ TDateTime KDBDateToDateTime(int32_t date);   // date - 693594
 TDateTime KDBTimeToDateTime(int32_t time);   // fraction of time / 86400000
 TKDBDateTime DateTimeToKDBDateTime(TDateTime value);
 TDateTime KDBDateTimeToDateTime(const TKDBDateTime& value);
+// The floating date-time of a whole day number at a time of day (a fraction). The sign is the
+// day's and the fraction its magnitude, so before day 0 the time is subtracted: 1 January 1800
+// at 12:00 is -36522.5 (-36521.5 would be 2 January).
+TDateTime CombineDateAndTime(TDateTime date, TDateTime time);
 
 // How a row's key, compared with a search key over some leading columns of an index, must come
 // out (in the index's own order: on a descending column "lower" is a greater value).

@@ -49,13 +49,16 @@ TEST(KDBValueCompare, ADateMeetsATextAsADate) {
 TEST(KDBValueCompare, TheIsoFormIsTheSameOnEveryLocale) {
   TLocaleSwitch english("en_US");
   EXPECT_EQ(CompareDateWithText("2013-02-01"), cmprEqual);
-  EXPECT_EQ(CompareDateWithText("01.02.2013"), cmprGreater);  // month first: 2 January
-  TLocaleSwitch swedish("sv_SE");
-  try {
-    CompareDateWithText("01.02.2013");
-    ADD_FAILURE() << "no error";
-  } catch (const EKDBException& e) {
-    EXPECT_STREQ(e.what(), "Cannot cast from 'STRING' to 'DATE' - Native error: 30051");
+  EXPECT_EQ(CompareDateWithText("2/1/2013"), cmprEqual);
+  // Day first with the wrong separator is refused, never read month first as 2 January.
+  for (const char* locale : {"en_US", "sv_SE"}) {
+    TLocaleSwitch other(locale);
+    try {
+      CompareDateWithText("01.02.2013");
+      ADD_FAILURE() << locale << ": no error";
+    } catch (const EKDBException& e) {
+      EXPECT_STREQ(e.what(), "Cannot cast from 'STRING' to 'DATE' - Native error: 30051") << locale;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBIsoDates.h"
 #include "engine/base/KDBMemoryManager.h"
+#include "engine/base/KDBRegionalDates.h"
 #include "engine/base/KDBValueImage.h"
 #include "platform/locale/AsciiCase.h"
 #include "platform/locale/DateTimeText.h"
@@ -121,7 +122,7 @@ long double TextToFloat(std::string_view text) {
 TDateTime TextToDate(std::string_view text, bool isoForms) {
   TDateTime value;
   if (isoForms && (TryParseIsoDateTime(text, value) || TryParseIsoDate(text, value))) return value;
-  return StrToDate(text);
+  return RegionalTextToDate(text);
 }
 
 TDateTime TextToTime(std::string_view text, bool isoForms) {
@@ -133,7 +134,7 @@ TDateTime TextToTime(std::string_view text, bool isoForms) {
 TDateTime TextToDateTime(std::string_view text, bool isoForms) {
   TDateTime value;
   if (isoForms && (TryParseIsoDateTime(text, value) || TryParseIsoDate(text, value))) return value;
-  return StrToDateTime(text);
+  return RegionalTextToDateTime(text);
 }
 
 bool IsTrueText(std::string_view text) {

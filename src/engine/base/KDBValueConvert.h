@@ -3,7 +3,8 @@
 //
 // Texts are read and written by the user's regional settings, except that a text read as a
 // floating number always takes "." as its decimal separator, and that 8-bit texts (not CLOBs)
-// are tried in the fixed ISO forms before the regional date and time forms. Errors:
+// are tried in the fixed ISO forms before the regional date and time forms (whose date numbers
+// are parted by the regional date separator only, KDBRegionalDates.h). Errors:
 //   30052 "Cannot cast from '%s' to '%s'"  the pair of types has no conversion
 //   30051 "Cannot cast from '%s' to '%s'"  the value cannot be converted (any error inside)
 //   30054 "Cannot copy data into new memory"  the result image cannot be allocated

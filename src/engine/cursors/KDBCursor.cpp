@@ -94,8 +94,11 @@ void TKDBCursor::ApplyProjection(const TKDBStringList& fieldNames, const TKDBStr
   FSettingProjection = true;
 }
 
+// A cleared bitmap with no table state is set up anew (size, kind of bits) by the next search.
 void TKDBCursor::DisableRecordBitmap() {
-  if (FRecordBitmap) FRecordBitmap->Clear();
+  if (!FRecordBitmap) return;
+  FRecordBitmap->Clear();
+  FRecordBitmap->FTableState = -1;
 }
 
 void TKDBCursor::RestorePosition(const TPosition& position) {

@@ -402,7 +402,10 @@ bool TKDBScanSearch::SearchSequential(const TKDBScanSearchRequest& request, TKDB
       return true;
     }
     any = true;
-    MarkRow(request, nav.RecordID, FRow.data());
+    if (nav.IndexID != -1 && request.Bitmap->FIndexBased)
+      request.Bitmap->ShowRecord(LTable->IndexManager().OpenIndex(nav.IndexID).GetMaxEntriesPerPage(), cache.Position);
+    else
+      MarkRow(request, nav.RecordID, FRow.data());
   }
 }
 
@@ -495,6 +498,7 @@ bool TKDBScanSearch::SearchNearestInCursorIndex(const TKDBScanSearchRequest& req
   const bool fromEnd = request.Restart || request.MarkAll ||
                        (request.GoForward ? LCursor->FirstPosition : LCursor->LastPosition);
   TKDBBTreeRecordIndex& cursorIndex = LTable->IndexManager().OpenIndex(LCursor->IndexID);
+  TKDBRecordBitmap* bitmap = request.Bitmap && request.Bitmap->FIndexBased ? request.Bitmap : nullptr;
   TKDBKeyPath startPosition;
   if (!fromEnd && !CurrentPositionInCursorIndex(startPosition))
     throw EKDBException(KDBErrCannotPositionRecordInIndex, {LCursor->IndexID, LCursor->RecordID.PageNo,
@@ -514,7 +518,7 @@ bool TKDBScanSearch::SearchNearestInCursorIndex(const TKDBScanSearchRequest& req
     TKDBKeyPath position;
     if (!cursorIndex.GetIndexPosition(FSessionID, recordID, FRow.data(), position))
       throw EKDBException(KDBErrCannotPositionRecordInIndex, {LCursor->IndexID, recordID.PageNo, recordID.PageItemNo});
-    if (request.Bitmap) request.Bitmap->ShowRecord(cursorIndex.GetMaxEntriesPerPage(), position);
+    if (bitmap) bitmap->ShowRecord(cursorIndex.GetMaxEntriesPerPage(), position);
     if (request.MarkAll) continue;
     auto withStart = [&] { return position.Compare(startPosition); };
     auto withBest = [&] { return position.Compare(best); };
@@ -524,8 +528,8 @@ bool TKDBScanSearch::SearchNearestInCursorIndex(const TKDBScanSearchRequest& req
       haveBest = true;
     }
   }
-  if (request.Bitmap && request.Restart && !request.MarkAll) request.Bitmap->FActive = true;
-  return haveBest || (request.MarkAll && request.Bitmap->GetRecordCount() > 0);
+  if (bitmap && request.Restart && !request.MarkAll) bitmap->FActive = true;
+  return haveBest || (request.MarkAll && bitmap && bitmap->GetRecordCount() > 0);
 }
 
 bool TKDBScanSearch::WalkBitmap(const TKDBScanSearchRequest& request, TKDBPageItemID& found) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/base/KDBException.h"
+#include "engine/base/KDBTypes.h"
 #include "platform/locale/AsciiCase.h"
 #include "platform/locale/FormatSettings.h"
 #include "platform/locale/TextCodec.h"
@@ -184,7 +185,7 @@ TDateTime TDateFormater::ToDate(std::string_view text) const {
     }
   }
   const TDateTime date = year == 0 || month == 0 || day == 0 ? 0.0 : EncodeDate(year, month, day);
-  return date + EncodeTime(hour, minute, second, 0);
+  return CombineDateAndTime(date, EncodeTime(hour, minute, second, 0));
 }
 
 int32_t TDateFormater::GetStringMaxSize() const {

@@ -50,6 +50,7 @@ TEST(KDBDateFormat, ToDate) {
   EXPECT_EQ(TDateFormater("HH:NN AMPM").ToDate("00:30 PM"), EncodeTime(12, 30, 0, 0));
   EXPECT_EQ(TDateFormater("HH:NN ampm").ToDate("07:05 pm"), EncodeTime(19, 5, 0, 0));
   EXPECT_EQ(TDateFormater("H:N:S").ToDate("7:5:9"), EncodeTime(7, 5, 9, 0));
+  EXPECT_EQ(TDateFormater("DD.MM.YYYY HH24:NN").ToDate("01.01.1800 12:00"), EncodeDate(1800, 1, 1) - 0.5);
   EXPECT_EQ(TDateFormater("DAY DD.MM.YYYY").ToDate("Fri 01.02.2013"), EncodeDate(2013, 2, 1));
   EXPECT_EQ(TDateFormater("\"den\" D.M.YYYY").ToDate("dne 1.2.2013"), EncodeDate(2013, 2, 1));
   EXPECT_THROW(TDateFormater("DD.MM.YYYY").ToDate("1x.02.2013"), EConvertError);

@@ -3,6 +3,7 @@
 
 #include "engine/expressions/KDBExprTestSupport.h"
 #include "engine/expressions/KDBLikeMatch.h"
+#include "platform/locale/FormatSettings.h"
 #include "platform/locale/TextCodec.h"
 
 // Allocation counting for the hot-path test: every operator new of the test binary goes
@@ -60,6 +61,32 @@ TEST_F(TReceiptRow, ReceiptWindowFilters) {
   EXPECT_TRUE(Filter("[Počet Ks] > 5"));
   Row.SetFieldText("Počet Ks", "5");
   EXPECT_FALSE(Filter("[Počet Ks] > 5"));
+}
+
+// Where the short date is not day.month.year a date written day first is no date at all (it is
+// never read in the other order); NULL rows need no conversion and stay quiet.
+TEST_F(TReceiptRow, DayFirstDatesRaiseUnderAMonthFirstLocale) {
+  struct TEnglishSettings {
+    TEnglishSettings() { SetFormatSettings(FormatSettingsForLocale("en_US")); }
+    ~TEnglishSettings() { SetFormatSettings(CzechFormatSettings()); }
+  } english;
+  const std::string range = "DS >= '01.02.2013' AND DS <= '28.02.2013'";
+  EXPECT_FALSE(Filter(range));
+  Row.SetFieldText("DS", "2013-02-15");
+  EXPECT_THAT(KDBRaisedBy([&] { Filter(range); }), IsKDBErrorContaining(30051, "Cannot cast from 'STRING' to 'DATE'"));
+  EXPECT_TRUE(Filter("DS >= '2/1/2013' AND DS <= '2/28/2013'"));
+  EXPECT_TRUE(Filter("DS >= '2013-02-01' AND DS <= '2013-02-28'"));
+}
+
+// Before 30 December 1899 the floating date-time counts its time away from day 0.
+TEST_F(TReceiptRow, DateTimesBeforeDayZeroKeepTheirDayAndTime) {
+  Row.AddField("Vloženo", aftDateTime);
+  Row.SetFieldText("Vloženo", "1.1.1800 12:00");
+  EXPECT_TRUE(Filter("Vloženo = '1800-01-01 12:00:00'"));
+  EXPECT_TRUE(Filter("Vloženo = TIMESTAMP '1800-01-01 12:00:00'"));
+  EXPECT_TRUE(Filter("Vloženo = TODATE('01.01.1800 12:00', 'DD.MM.YYYY HH24:NN')"));
+  EXPECT_EQ(Eval("TIMESTAMP '1800-01-01 12:00:00'"), "1.1.1800 12:00:00");
+  EXPECT_EQ(Eval("TIMESTAMP '1899-12-29 06:00:00'"), "29.12.1899 6:00:00");
 }
 
 TEST_F(TReceiptRow, StringComparisonRules) {

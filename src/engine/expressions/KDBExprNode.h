@@ -43,15 +43,31 @@ class TKDBExprNode {
   // The size of the result: the base gives the largest of the children's.
   virtual int32_t GetDataSize() const;
   // Index conditions drawn from the node (filter scans); the base answers false and does
-  // nothing: only comparisons and boolean nodes can serve an index.
+  // nothing: only comparisons and IS [NOT] NULL tests can serve an index.
+  // Whether the node can set column IndexColumnNo of a key on IndexDef: column 0 of a new key
+  // condition, or the next column of one whose Condition is ConditionSearchOperator. Another
+  // session's temporary index never serves.
   virtual bool CanUseIndex(int32_t indexColumnNo, TKDBSearchCondition conditionSearchOperator,
                            const TKDBIndexDef& indexDef, int32_t sessionID);
+  // Appends the node's key condition on IndexDef (column 0) to ScanConditions.
   virtual void AddAsIndexScanCondition(TKDBScanSearchConditionArray& scanConditions, const TKDBIndexDef& indexDef,
                                        TKDBExpression& expression);
+  // Sets the next key column of ScanCondition; false when the node has no key value.
   virtual bool ExtendIndexScanCondition(TKDBScanSearchCondition& scanCondition, const TKDBIndexDef& indexDef,
                                         TKDBExpression& expression);
   // A deep copy of the subtree (bindings included).
   virtual TKDBExprNodePtr Clone() const = 0;
+
+  // Operands of a comparison that can give an index key: the field (a field of the row, not
+  // one taken from an enclosing query's row, possibly inside UPPER or LOWER when it is a text
+  // field) and the value (a constant, or a field of the enclosing query's row).
+  static bool CanUseNodeAsField(const TKDBExprNode& node);
+  static bool CanUseNodeAsConst(const TKDBExprNode& node);
+  // Writes Value into field FieldNo (a physical number) of the condition's key, a NULL value
+  // setting the field's null bit; the key then has one more column, and the condition stands
+  // for this node of Expression (the search takes the node out while it walks the key).
+  void AddKeyValueToScanCondition(const TKDBVariant& value, const TKDBExprCursor& cursor,
+                                  TKDBScanSearchCondition& scanCondition, TKDBExpression& expression, int32_t fieldNo);
 
   void AddChild(TKDBExprNodePtr child);
   TKDBExprNode& Child(size_t index) const { return *Children[index]; }
@@ -64,6 +80,10 @@ class TKDBExprNode {
   bool FPartialKey;
 
  protected:
+  // The key-writing half of AddKeyValueToScanCondition, for a node whose row test must stay
+  // in its expression although it gave the key.
+  static void SetKeyValue(const TKDBVariant& value, const TKDBExprCursor& cursor, TKDBScanSearchCondition& scanCondition,
+                          int32_t fieldNo);
   // Children cloned into Target, in order.
   void CloneChildrenInto(TKDBExprNode& target) const;
   // Result setters that keep the value's image from row to row (no allocation once typed).
@@ -81,6 +101,16 @@ class TKDBExprNodeConst : public TKDBExprNode {
   TKDBAdvancedFieldType GetDataType() const override;
   int32_t GetDataSize() const override;
   TKDBExprNodePtr Clone() const override;
+
+  // Whether the value is a text that upper (lower) casing by the locale leaves as it is; false
+  // for NULL and every other type.
+  bool IsUpperCase() const;
+  bool IsLowerCase() const;
+  // Bytes the value takes in the key slot of a text field of FieldType: its UTF-8 bytes for an
+  // 8-bit field, two per UTF-16 unit for a wide one (whatever width the constant has itself);
+  // 0 for NULL and values that are no text. (GetDataSize is the expression's size, in
+  // characters.)
+  int32_t GetKeyDataSize(TKDBBaseFieldType fieldType) const;
 };
 
 // A field reference. Bound to a cursor it keeps the field's physical number, offset and

@@ -19,9 +19,29 @@ class TKDBExprNodeComparison : public TKDBExprNode {
   void AdjustConstantTypes() override;
   const TKDBVariant& GetDataValue() override;
   TKDBExprNodePtr Clone() const override;
+  bool CanUseIndex(int32_t indexColumnNo, TKDBSearchCondition conditionSearchOperator, const TKDBIndexDef& indexDef,
+                   int32_t sessionID) override;
+  void AddAsIndexScanCondition(TKDBScanSearchConditionArray& scanConditions, const TKDBIndexDef& indexDef,
+                               TKDBExpression& expression) override;
+  bool ExtendIndexScanCondition(TKDBScanSearchCondition& scanCondition, const TKDBIndexDef& indexDef,
+                                TKDBExpression& expression) override;
+
+  // The field and the value a key can be made of (nil, nil when the comparison offers none).
+  // The value is the right operand when both could serve, the field likewise. A field inside
+  // UPPER (LOWER) serves only with a value that is all upper (lower) case, and then makes the
+  // comparison ignore case for good.
+  void GetFieldAndConstNodes(TKDBExprNodeField*& fieldNode, TKDBExprNode*& constNode);
+  // The field of an operand that can serve as the field: itself, or the argument of UPPER/LOWER.
+  static TKDBExprNodeField* GetFieldNode(TKDBExprNode& node);
 
   bool F3ValueLogic;
   TKDBQuantifier FQuantifier = qUNDEFINED;
+
+ private:
+  // The key value goes into the condition; the node goes with it unless the key range also
+  // holds rows the comparison turns away (see the .cpp).
+  void AddKeyValue(TKDBScanSearchCondition& scanCondition, TKDBExprNodeField& field, TKDBDataOperator fieldOperator,
+                   const TKDBVariant& value, TKDBExpression& expression);
 };
 
 // AND, OR, NOT, IN, NOT IN, BETWEEN, NOT BETWEEN, LIKE, NOT LIKE, IS NULL, IS NOT NULL, EXISTS.
@@ -30,6 +50,13 @@ class TKDBExprNodeBoolean : public TKDBExprNode {
   using TKDBExprNode::TKDBExprNode;
   const TKDBVariant& GetDataValue() override;
   TKDBExprNodePtr Clone() const override;
+  // IS NULL and IS NOT NULL of a field serve an index; the other boolean nodes do not.
+  bool CanUseIndex(int32_t indexColumnNo, TKDBSearchCondition conditionSearchOperator, const TKDBIndexDef& indexDef,
+                   int32_t sessionID) override;
+  void AddAsIndexScanCondition(TKDBScanSearchConditionArray& scanConditions, const TKDBIndexDef& indexDef,
+                               TKDBExpression& expression) override;
+  bool ExtendIndexScanCondition(TKDBScanSearchCondition& scanCondition, const TKDBIndexDef& indexDef,
+                                TKDBExpression& expression) override;
 
   std::string EscapeStr;  // the LIKE escape character; empty when none
 
@@ -41,6 +68,8 @@ class TKDBExprNodeBoolean : public TKDBExprNode {
   void EvaluateLike();
   // The result so far negated unless NULL.
   void NegateResult();
+  // The field an IS [NOT] NULL test looks at; nil for other operators and operands.
+  TKDBExprNodeField* NullTestedField() const;
   std::string FLikeText;  // conversions of non-text LIKE operands
   std::string FLikePattern;
 };

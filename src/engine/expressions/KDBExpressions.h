@@ -14,12 +14,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/expressions/KDBExprNode.h"
 #include "engine/expressions/KDBLexer.h"
 #include "platform/data/Variant.h"
 
 class TKDBExprCursor;
+class TKDBIndexDefs;
 
 class TKDBExpression {
  public:
@@ -50,6 +52,9 @@ class TKDBExpression {
   void ParseForIsAnyRecordMatchCondition(TKDBExprCursor* cursor, std::string_view fieldName,
                                          TKDBDataOperator op, const TKDBVariant& value);
 
+  // No tree, or a boolean root without operands: every operand was taken out for a search.
+  // A search asks this before GetResult: an empty expression passes every row (GetResult
+  // itself raises 30110 without a tree).
   bool IsEmpty() const;
   bool IsField() const;
   bool IsFieldsExpression() const;
@@ -69,6 +74,29 @@ class TKDBExpression {
   TKDBAdvancedFieldType GetDataType() const;
   int32_t GetDataSize() const;
 
+  // Key conditions for a search over the rows (KDBScanSearchCondition.h). The nodes that can
+  // give one are the root and, through AND nodes, their operands: comparisons and IS [NOT]
+  // NULL tests.
+  // Appends a key condition to ScanConditions for every node and every index of IndexDefs that
+  // can serve it (column 0); SessionID is the searching session.
+  void CreateIndexScanConditions(const TKDBIndexDefs& indexDefs, TKDBScanSearchConditionArray& scanConditions,
+                                 int32_t sessionID);
+  void TryCreateIndexScanConditionsFromNode(TKDBExprNode& node, const TKDBIndexDefs& indexDefs,
+                                            TKDBScanSearchConditionArray& scanConditions, int32_t sessionID);
+  // Sets the next key column of ScanCondition (an equality on IndexDef) from the first node
+  // that serves it; false when none does or the key has every column.
+  bool ExtendMultiFieldIndexCondition(TKDBScanSearchCondition& scanCondition, const TKDBIndexDef& indexDef);
+  bool ExtendMultiFieldIndexConditionFromNode(TKDBExprNode& node, TKDBScanSearchCondition& scanCondition,
+                                              const TKDBIndexDef& indexDef);
+  // Takes the nodes of this expression that the chosen conditions stand for out of the tree:
+  // the root itself, or operands of the root (a node found in neither place stays). They are
+  // kept by the expression until AddNode gives each back, at its former place among the
+  // root's operands (or as the root); an expression destroyed meanwhile frees them.
+  void RemoveExtractedNodes(const TKDBScanSearchConditionArray& scanConditions, int32_t scanConditionNo,
+                            int32_t scanEndConditionNo);
+  // Gives back Node when it is one taken out; any other node is left alone.
+  void AddNode(TKDBExprNode* node);
+
   TKDBExprNode* Root() const { return FRootExprNode.get(); }
   bool CaseInsensitive() const { return FCaseInsensitive; }
   bool PartialKey() const { return FPartialKey; }
@@ -77,9 +105,15 @@ class TKDBExpression {
  private:
   void FinishBooleanTree();
   void FlattenAnd();
+  void TakeOutNode(TKDBExprNode* node);
+  // The place among the root's operands where a node given back belongs.
+  size_t ReturnPosition(const TKDBExprNode* node) const;
 
   TKDBExprCursor* LCursor = nullptr;
   TKDBExprNodePtr FRootExprNode;
+  std::vector<TKDBExprNodePtr> FExtractedNodes;  // taken out for the running search
+  // The root's operands in their order before the first was taken out; empty when none is out.
+  std::vector<const TKDBExprNode*> FOperandOrder;
   bool FCaseInsensitive = false;
   bool FPartialKey = false;
   bool F3ValueLogic = true;

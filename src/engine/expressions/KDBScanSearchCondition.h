@@ -14,6 +14,7 @@
 
 class TKDBExpression;
 class TKDBExprNode;
+class TKDBFieldDefs;
 class TKDBIndexDef;
 class TKDBIndexDefs;
 
@@ -31,6 +32,8 @@ class TKDBScanSearchCondition {
   void ClearKeyRecordBuffer();
   // A fresh owned key buffer of Size bytes, zeroed.
   uint8_t* AllocateKeyRecordBuffer(int32_t size);
+  // A fresh owned key buffer laid out as a memory row image of FieldDefs, every field NULL.
+  uint8_t* InitKeyRecordBuffer(const TKDBFieldDefs& fieldDefs);
   bool IsValid() const { return Expression != nullptr || IndexID != -1; }
 
   TKDBExpression* Expression = nullptr;  // not owned; nil for a key condition
@@ -71,13 +74,37 @@ class TKDBScanSearchConditionArray {
   // Deletes the derived conditions the search does not use; the two chosen numbers (-1 for
   // none) follow their conditions.
   void RemoveUnusedConditionsCreatedFromExpressions(int32_t& scanConditionNo, int32_t& scanEndConditionNo);
-  // Takes the nodes of the chosen conditions out of their expressions, and puts them back.
+  // Takes the nodes of the chosen conditions out of their expressions (each expression keeps
+  // them aside, so nothing is freed or lost), and puts them back where they were. Only numbers
+  // up to KMaxChosenConditionNo count as chosen; a condition beyond stays in its expression.
+  // TKDBExtractedConditions pairs the two calls for a search.
   void ExtractChosenConditionsFromExpressions(int32_t scanConditionNo, int32_t scanEndConditionNo);
   void ReturnExtractedConditionsToExpressions(int32_t scanConditionNo, int32_t scanEndConditionNo);
+  // The distinct chosen numbers that name a condition of the list and fit the chosen set.
+  std::vector<int32_t> ChosenConditionNumbers(int32_t scanConditionNo, int32_t scanEndConditionNo) const;
 
   std::vector<std::unique_ptr<TKDBScanSearchCondition>> Items;
 
  private:
   void ExtendConditionFromExpressions(int32_t itemNo, const TKDBIndexDef& indexDef,
                                       const std::vector<TKDBExpression*>& expressions);
+};
+
+// The chosen conditions' nodes are out of their expressions for the life of this object and
+// back when it ends, also when the search in between raises:
+//
+//   TKDBExtractedConditions extracted(conditions, scanConditionNo, scanEndConditionNo);
+//   ... walk the index; an expression entry that IsEmpty passes every row ...
+class TKDBExtractedConditions {
+ public:
+  TKDBExtractedConditions(TKDBScanSearchConditionArray& conditions, int32_t scanConditionNo,
+                          int32_t scanEndConditionNo);
+  ~TKDBExtractedConditions();
+  TKDBExtractedConditions(const TKDBExtractedConditions&) = delete;
+  TKDBExtractedConditions& operator=(const TKDBExtractedConditions&) = delete;
+
+ private:
+  TKDBScanSearchConditionArray& FConditions;
+  int32_t FScanConditionNo;
+  int32_t FScanEndConditionNo;
 };
