@@ -182,6 +182,7 @@ struct TPhase {
   std::function<void(TReceiptQueries&)> Prepare;  // not timed; may be empty
   std::function<TRowsRead(TReceiptQueries&)> Read;
   TRowsRead Expected;
+  bool SumsDS = true;  // false for counts, which find rows without reading them
 };
 
 // A count as a read that found that many rows.
@@ -199,9 +200,10 @@ std::vector<TPhase> Phases() {
        [&w](TReceiptQueries& q) { return q.FirstByEAN(w.Codes); }, w.FirstByCode},
       {"EANPrefix", std::to_string(PrefixLookups) + " lookups, EAN prefix, case ignored", nullptr,
        [&w](TReceiptQueries& q) { return q.FirstByEANPrefix(w.Prefixes); }, w.FirstByPrefix},
-      {"Count/All", "count, no filter", nullptr, [](TReceiptQueries& q) { return Counted(q.CountAll()); }, everyRow},
+      {"Count/All", "count, no filter", nullptr, [](TReceiptQueries& q) { return Counted(q.CountAll()); }, everyRow,
+       false},
       {"Count/DMTNotBeforeDS", "count, filter DMT >= DS", nullptr,
-       [](TReceiptQueries& q) { return Counted(q.CountDMTNotBeforeDS()); }, everyRow},
+       [](TReceiptQueries& q) { return Counted(q.CountDMTNotBeforeDS()); }, everyRow, false},
   };
 }
 
@@ -220,12 +222,11 @@ std::map<std::string, std::map<TEngine, TPhaseFigures>>& Results() {
   return results;
 }
 
-std::string Described(const TRowsRead& read) {
-  return std::to_string(read.Rows) + " rows, DS sum " + std::to_string(read.DSSum);
+std::string Described(const TRowsRead& read, bool sumsDS) {
+  return std::to_string(read.Rows) + " rows" + (sumsDS ? ", DS sum " + std::to_string(read.DSSum) : "");
 }
 
-void RunPhase(benchmark::State& state, const TPhase& phase, TEngine engine) {
-  TReceiptQueries& queries = FilledFiles->Queries(engine);
+void RunPhase(benchmark::State& state, const TPhase& phase, TReceiptQueries& queries, TEngine engine) {
   if (phase.Prepare) phase.Prepare(queries);
   const int64_t pagesBefore = queries.PageReads();
   const double cpuStart = ProcessSeconds();
@@ -243,7 +244,19 @@ void RunPhase(benchmark::State& state, const TPhase& phase, TEngine engine) {
   state.SetLabel(figures.Plan);
   Results()[phase.Title][engine] = figures;
   if (figures.Found.Rows != phase.Expected.Rows || figures.Found.DSSum != phase.Expected.DSSum)
-    state.SkipWithError(("found " + Described(figures.Found) + ", expected " + Described(phase.Expected)).c_str());
+    state.SkipWithError(("found " + Described(figures.Found, phase.SumsDS) + ", expected " +
+                         Described(phase.Expected, phase.SumsDS))
+                            .c_str());
+}
+
+// The file is filled before the measured loop starts.
+void Measure(benchmark::State& state, const TPhase& phase, TEngine engine) {
+  try {
+    TReceiptQueries& queries = FilledFiles->Queries(engine);
+    for (auto _ : state) RunPhase(state, phase, queries, engine);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
 }
 
 void RegisterAll(const std::vector<TPhase>& phases) {
@@ -251,15 +264,7 @@ void RegisterAll(const std::vector<TPhase>& phases) {
     for (const TPhase& phase : phases) {
       const std::string name = phase.Name + "/" + EngineNames[engine];
       benchmark::RegisterBenchmark(name.c_str(),
-                                   [&phase, engine](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                       try {
-                                         RunPhase(state, phase, engine);
-                                       } catch (const std::exception& error) {
-                                         state.SkipWithError(error.what());
-                                       }
-                                     }
-                                   })
+                                   [&phase, engine](benchmark::State& state) { Measure(state, phase, engine); })
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
@@ -289,8 +294,9 @@ void PrintSummary(const std::vector<TPhase>& phases) {
     std::printf("  %-16s %10lld    %10lld     ratio %.2f\n", "pages read", static_cast<long long>(kdb.PageReads),
                 static_cast<long long>(sqlite.PageReads),
                 Ratio(static_cast<double>(kdb.PageReads), static_cast<double>(sqlite.PageReads)));
-    std::printf("  %-16s %s; %s\n", "found", same ? "the same on both" : "DIFFERENT", Described(kdb.Found).c_str());
-    if (!same) std::printf("  %-16s %s\n", "SQLite found", Described(sqlite.Found).c_str());
+    std::printf("  %-16s %s; %s\n", "found", same ? "the same on both" : "DIFFERENT",
+                Described(kdb.Found, phase.SumsDS).c_str());
+    if (!same) std::printf("  %-16s %s\n", "SQLite found", Described(sqlite.Found, phase.SumsDS).c_str());
     std::printf("  %-16s %s\n  %-16s %s\n", "engine plan", kdb.Plan.c_str(), "SQLite plan", sqlite.Plan.c_str());
   }
 }
