@@ -43,7 +43,10 @@ class TKDBScanSearchCondition {
   int32_t KeyFieldCount = 0;
   int32_t IndexID = -1;
   bool CreatedFromExpression = false;
-  // For each node that gave or extended the key: its expression and the node (pairwise).
+  // For each node that gave or extended the key: its expression and the node (pairwise); the
+  // nodes a search takes out while it walks this key. A node whose key range also holds rows
+  // it turns away (A < 5 with three-valued logic: the NULL keys) is not listed and keeps
+  // testing the rows.
   std::vector<TKDBExpression*> ParentExpressions;
   std::vector<TKDBExprNode*> ParentExpressionNodes;
   bool FExternalKeyRecordBuffer;
