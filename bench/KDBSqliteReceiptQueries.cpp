@@ -4,40 +4,16 @@
 #include <stdexcept>
 
 #include "KDBReceiptRows.h"
+#include "KDBSqliteReceiptTable.h"
 
 namespace {
 
-constexpr const char* TableName = "\"příjem\"";
 // The SQLite store names each index "příjem_" and its field.
 constexpr const char* DSIndexName = "\"příjem_DS\"";
 
-struct TStatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
 
-// Every field of the receipt table, the use-by date at DSColumn.
-constexpr int DSColumn = 2;
-std::string SelectEveryField() {
-  std::string list;
-  for (const TReceiptColumn& column : KReceiptColumns)
-    list.append(list.empty() ? "\"" : ", \"").append(column.Name).append("\"");
-  return "SELECT " + list + " FROM " + TableName;
-}
-
-// Takes every field of the statement's current row as its stored type gives it, and counts
-// the row.
-void ReadRow(sqlite3_stmt* statement, TRowsRead& read) {
-  for (int column = 0; column < ReceiptColumnCount; ++column) {
-    switch (KReceiptColumns[column].Type) {
-      case aftDate: sqlite3_column_int(statement, column); break;
-      case aftDateTime: sqlite3_column_double(statement, column); break;
-      default: sqlite3_column_text(statement, column); break;
-    }
-  }
-  ++read.Rows;
-  read.DSSum += sqlite3_column_int(statement, DSColumn);
-}
+// Every field of the receipt table, the use-by date at KSqliteDSColumn.
+std::string SelectEveryField() { return "SELECT " + KSqliteReceiptColumns() + " FROM " + KSqliteReceiptTable; }
 
 }  // namespace
 
@@ -62,7 +38,7 @@ sqlite3_stmt* TSqliteReceiptQueries::Compile(const std::string& sql) const {
 }
 
 void TSqliteReceiptQueries::ExplainPlan(const std::string& sql) {
-  const TStatement explain(Compile("EXPLAIN QUERY PLAN " + sql));
+  const TSqliteStatement explain(Compile("EXPLAIN QUERY PLAN " + sql));
   FPlan.clear();
   // Each row is one step of the plan; its last column says what the step does.
   while (sqlite3_step(explain.get()) == SQLITE_ROW) {
@@ -79,13 +55,13 @@ sqlite3_stmt* TSqliteReceiptQueries::Prepare(const std::string& sql) {
 TRowsRead TSqliteReceiptQueries::ReadAll(sqlite3_stmt* statement) {
   TRowsRead read;
   int result;
-  while ((result = sqlite3_step(statement)) == SQLITE_ROW) ReadRow(statement, read);
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW) SqliteReadReceiptRow(statement, read);
   if (result != SQLITE_DONE) Fail(sqlite3_sql(statement));
   return read;
 }
 
 TRowsRead TSqliteReceiptQueries::ReadDSRange(int32_t firstDay, int32_t lastDay) {
-  const TStatement select(Prepare(SelectEveryField() + " WHERE \"DS\" BETWEEN ? AND ?"));
+  const TSqliteStatement select(Prepare(SelectEveryField() + " WHERE \"DS\" BETWEEN ? AND ?"));
   sqlite3_bind_int(select.get(), 1, firstDay);
   sqlite3_bind_int(select.get(), 2, lastDay);
   return ReadAll(select.get());
@@ -97,7 +73,7 @@ void TSqliteReceiptQueries::DropDSIndex() {
 }
 
 TRowsRead TSqliteReceiptQueries::FirstForEach(const std::string& select, const std::vector<std::string>& texts) {
-  const TStatement statement(Prepare(select + " LIMIT 1"));
+  const TSqliteStatement statement(Prepare(select + " LIMIT 1"));
   TRowsRead read;
   for (const std::string& text : texts) {
     sqlite3_bind_text(statement.get(), 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -122,15 +98,15 @@ TRowsRead TSqliteReceiptQueries::FirstByEANPrefix(const std::vector<std::string>
 }
 
 int64_t TSqliteReceiptQueries::Count(const std::string& select) {
-  const TStatement statement(Prepare(select));
+  const TSqliteStatement statement(Prepare(select));
   if (sqlite3_step(statement.get()) != SQLITE_ROW) Fail(select);
   return sqlite3_column_int64(statement.get(), 0);
 }
 
-int64_t TSqliteReceiptQueries::CountAll() { return Count(std::string("SELECT COUNT(*) FROM ") + TableName); }
+int64_t TSqliteReceiptQueries::CountAll() { return Count(std::string("SELECT COUNT(*) FROM ") + KSqliteReceiptTable); }
 
 int64_t TSqliteReceiptQueries::CountDMTNotBeforeDS() {
-  return Count(std::string("SELECT COUNT(*) FROM ") + TableName + " WHERE \"DMT\" >= \"DS\"");
+  return Count(std::string("SELECT COUNT(*) FROM ") + KSqliteReceiptTable + " WHERE \"DMT\" >= \"DS\"");
 }
 
 int64_t TSqliteReceiptQueries::PageReads() {

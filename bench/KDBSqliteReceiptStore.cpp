@@ -5,41 +5,11 @@
 #include <stdexcept>
 
 #include "KDBReceiptRows.h"
+#include "KDBSqliteReceiptTable.h"
 
 namespace {
 
-constexpr const char* TableName = "\"příjem\"";
-// Column of the use-by date in every SELECT below.
-constexpr int DSColumn = 2;
-
-std::string Quoted(const char* name) { return std::string("\"") + name + "\""; }
-
-std::string IndexName(const char* fieldName) { return Quoted((std::string("příjem_") + fieldName).c_str()); }
-
-std::string ColumnList() {
-  std::string list;
-  for (const TReceiptColumn& column : KReceiptColumns) list += (list.empty() ? "" : ", ") + Quoted(column.Name);
-  return list;
-}
-
-struct TStatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalizer>;
-
-// Takes every field of the statement's current row as its stored type gives it, and counts
-// the row.
-void ReadRow(sqlite3_stmt* statement, TRowsRead& read) {
-  for (int column = 0; column < ReceiptColumnCount; ++column) {
-    switch (KReceiptColumns[column].Type) {
-      case aftDate: sqlite3_column_int(statement, column); break;
-      case aftDateTime: sqlite3_column_double(statement, column); break;
-      default: sqlite3_column_text(statement, column); break;
-    }
-  }
-  ++read.Rows;
-  read.DSSum += sqlite3_column_int(statement, DSColumn);
-}
+std::string IndexName(const char* fieldName) { return SqliteQuoted((std::string("příjem_") + fieldName).c_str()); }
 
 }  // namespace
 
@@ -52,10 +22,10 @@ TSqliteReceiptStore::TSqliteReceiptStore(const std::string& fileName) : FFileNam
   Exec("PRAGMA synchronous=OFF");
   std::string fields;
   for (const TReceiptColumn& column : KReceiptColumns)
-    fields += (fields.empty() ? "" : ", ") + Quoted(column.Name) + " " + column.SqlType;
-  Exec(std::string("CREATE TABLE ") + TableName + " (" + fields + ")");
+    fields += (fields.empty() ? "" : ", ") + SqliteQuoted(column.Name) + " " + column.SqlType;
+  Exec(std::string("CREATE TABLE ") + KSqliteReceiptTable + " (" + fields + ")");
   for (const char* field : KReceiptIndexedFields)
-    Exec("CREATE INDEX " + IndexName(field) + " ON " + TableName + " (" + Quoted(field) + ")");
+    Exec("CREATE INDEX " + IndexName(field) + " ON " + KSqliteReceiptTable + " (" + SqliteQuoted(field) + ")");
 }
 
 TSqliteReceiptStore::~TSqliteReceiptStore() { sqlite3_close(FDb); }
@@ -84,10 +54,10 @@ void TSqliteReceiptStore::Run(sqlite3_stmt* statement) const {
 void TSqliteReceiptStore::Insert(int64_t rowCount, int64_t commitEvery) {
   std::string parameters;
   for (int column = 0; column < ReceiptColumnCount; ++column) parameters += column ? ", ?" : "?";
-  const TStatement insert(
-      Prepare(std::string("INSERT INTO ") + TableName + " (" + ColumnList() + ") VALUES (" + parameters + ")"));
-  const TStatement begin(Prepare("BEGIN"));
-  const TStatement commit(Prepare("COMMIT"));
+  const TSqliteStatement insert(
+      Prepare(std::string("INSERT INTO ") + KSqliteReceiptTable + " (" + KSqliteReceiptColumns() + ") VALUES (" + parameters + ")"));
+  const TSqliteStatement begin(Prepare("BEGIN"));
+  const TSqliteStatement commit(Prepare("COMMIT"));
   TReceiptRow row;
   const auto bindText = [&](int parameter, const std::string& text) {
     sqlite3_bind_text(insert.get(), parameter, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -116,21 +86,21 @@ void TSqliteReceiptStore::Insert(int64_t rowCount, int64_t commitEvery) {
 }
 
 TRowsRead TSqliteReceiptStore::ReadInIndexOrder(const char* fieldName) {
-  const TStatement select(Prepare("SELECT " + ColumnList() + " FROM " + TableName + " INDEXED BY " +
-                                  IndexName(fieldName) + " ORDER BY " + Quoted(fieldName)));
+  const TSqliteStatement select(Prepare("SELECT " + KSqliteReceiptColumns() + " FROM " + KSqliteReceiptTable + " INDEXED BY " +
+                                  IndexName(fieldName) + " ORDER BY " + SqliteQuoted(fieldName)));
   TRowsRead read;
   int result;
-  while ((result = sqlite3_step(select.get())) == SQLITE_ROW) ReadRow(select.get(), read);
+  while ((result = sqlite3_step(select.get())) == SQLITE_ROW) SqliteReadReceiptRow(select.get(), read);
   if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(FDb));
   return read;
 }
 
 TRowsRead TSqliteReceiptStore::ReadByRecordNumbers(const std::vector<int64_t>& recordNumbers) {
-  const TStatement select(Prepare("SELECT " + ColumnList() + " FROM " + TableName + " WHERE rowid = ?"));
+  const TSqliteStatement select(Prepare("SELECT " + KSqliteReceiptColumns() + " FROM " + KSqliteReceiptTable + " WHERE rowid = ?"));
   TRowsRead read;
   for (const int64_t recNo : recordNumbers) {
     sqlite3_bind_int64(select.get(), 1, recNo);
-    if (sqlite3_step(select.get()) == SQLITE_ROW) ReadRow(select.get(), read);
+    if (sqlite3_step(select.get()) == SQLITE_ROW) SqliteReadReceiptRow(select.get(), read);
     sqlite3_reset(select.get());
   }
   return read;
@@ -150,7 +120,7 @@ TPageTransfers TSqliteReceiptStore::PageTransfers() {
 int64_t TSqliteReceiptStore::FileBytes() { return static_cast<int64_t>(std::filesystem::file_size(FFileName)); }
 
 int64_t TSqliteReceiptStore::PageSize() {
-  const TStatement pageSize(Prepare("PRAGMA page_size"));
+  const TSqliteStatement pageSize(Prepare("PRAGMA page_size"));
   if (sqlite3_step(pageSize.get()) != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(FDb));
   return sqlite3_column_int64(pageSize.get(), 0);
 }

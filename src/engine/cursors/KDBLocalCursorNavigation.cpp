@@ -11,27 +11,8 @@
 
 template <typename TRead, typename TRefused>
 auto TKDBLocalCursor::UnderReadLock(TRead read, TRefused refused) {
-  TKDBDiskTableData& table = TableData();
-  if (!table.BeginRead(SessionID, true)) return refused();
-  try {
-    auto result = read();
-    table.EndRead(SessionID);
-    return result;
-  } catch (...) {
-    table.EndRead(SessionID);
-    throw;
-  }
+  return TableData().UnderReadLock(*this, true, read, refused);
 }
-
-namespace {
-
-// What a read raises when the table's shared lock is not granted.
-template <typename T>
-auto Refuse(const TKDBErrorCode& locked) {
-  return [&locked]() -> T { throw EKDBException(locked); };
-}
-
-}  // namespace
 
 void TKDBLocalCursor::InternalFirst() {
   FirstPosition = true;
@@ -186,7 +167,7 @@ int64_t TKDBLocalCursor::GetRecordCount() {
         BuildRecordBitmap();
         return static_cast<int64_t>(FRecordBitmap->GetRecordCount());
       },
-      Refuse<int64_t>(KDBErrTableLockedOnRecordCount));
+      KDBRefusedRead<int64_t>(KDBErrTableLockedOnRecordCount));
 }
 
 int64_t TKDBLocalCursor::RecNoInView() {
@@ -209,7 +190,7 @@ int64_t TKDBLocalCursor::GetRecNo() {
     if (IndexID != -1 && !ReadRow(RecordID, RecordBuffer.data())) return -1;
     return TableData().GetRecNo(*this);
   }
-  return UnderReadLock([&] { return RecNoInView(); }, Refuse<int64_t>(KDBErrTableLockedOnGetRecNo));
+  return UnderReadLock([&] { return RecNoInView(); }, KDBRefusedRead<int64_t>(KDBErrTableLockedOnGetRecNo));
 }
 
 void TKDBLocalCursor::MoveToRecNoInView(int64_t recNo) {
@@ -247,7 +228,7 @@ void TKDBLocalCursor::SetRecNo(int64_t recNo) {
         MoveToRecNoInView(recNo);
         return true;
       },
-      Refuse<bool>(KDBErrTableLockedOnSetRecNo));
+      KDBRefusedRead<bool>(KDBErrTableLockedOnSetRecNo));
 }
 
 // ---- searches ------------------------------------------------------------------------------------
@@ -277,7 +258,7 @@ bool TKDBLocalCursor::Locate(const std::string& keyFields, const TVariant& keyVa
   SyncWithSession();
   TKDBExpression expression;
   expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
-  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, Refuse<bool>(KDBErrTableLockedOnLocate));
+  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, KDBRefusedRead<bool>(KDBErrTableLockedOnLocate));
 }
 
 bool TKDBLocalCursor::IsAnyRecordMatchCondition(const std::string& fieldName, TKDBDataOperator op,
@@ -287,7 +268,7 @@ bool TKDBLocalCursor::IsAnyRecordMatchCondition(const std::string& fieldName, TK
   SyncWithSession();
   TKDBExpression expression;
   expression.ParseForIsAnyRecordMatchCondition(this, fieldName, op, value);
-  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, Refuse<bool>(KDBErrTableLockedOnLocate));
+  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, KDBRefusedRead<bool>(KDBErrTableLockedOnLocate));
 }
 
 bool TKDBLocalCursor::FindKey(TKDBSearchCondition searchCondition) {
@@ -311,7 +292,7 @@ bool TKDBLocalCursor::FindKey(TKDBSearchCondition searchCondition) {
         RecordBuffer = std::move(image);
         return false;
       },
-      Refuse<bool>(KDBErrTableLockedOnFindKey));
+      KDBRefusedRead<bool>(KDBErrTableLockedOnFindKey));
 }
 
 // ---- CLOB values for expressions -----------------------------------------------------------------

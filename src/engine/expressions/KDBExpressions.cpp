@@ -16,17 +16,16 @@ TKDBExpression::~TKDBExpression() = default;
 
 void TKDBExpression::ParseForFilter(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive,
                                     bool partialKey) {
-  LCursor = cursor;
-  FCaseInsensitive = caseInsensitive;
-  FPartialKey = partialKey;
-  FRootExprNode.reset();
-  TKDBLexer lexer(filter, nullptr, false);
-  if (!lexer.GetNextCommand()) throw EKDBException(KDBErrBlankCommand);
-  ParseForBooleanExpression(lexer);
+  ParseFilterText(cursor, filter, caseInsensitive, partialKey, false);
 }
 
 void TKDBExpression::ParseForWholeFilter(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive,
                                          bool partialKey) {
+  ParseFilterText(cursor, filter, caseInsensitive, partialKey, true);
+}
+
+void TKDBExpression::ParseFilterText(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive,
+                                     bool partialKey, bool whole) {
   LCursor = cursor;
   FCaseInsensitive = caseInsensitive;
   FPartialKey = partialKey;
@@ -34,7 +33,7 @@ void TKDBExpression::ParseForWholeFilter(TKDBExprCursor* cursor, std::string_vie
   TKDBLexer lexer(filter, nullptr, false);
   if (!lexer.GetNextCommand()) throw EKDBException(KDBErrBlankCommand);
   ParseForBooleanExpression(lexer);
-  RejectTrailingTokens(lexer);
+  if (whole) RejectTrailingTokens(lexer);
 }
 
 namespace {

@@ -108,6 +108,8 @@ class TKDBExpression {
 
  private:
   void FinishBooleanTree();
+  void ParseFilterText(TKDBExprCursor* cursor, std::string_view filter, bool caseInsensitive, bool partialKey,
+                       bool whole);
   void RejectTrailingTokens(TKDBLexer& lexer);
   void FlattenAnd();
   void TakeOutNode(TKDBExprNode* node);

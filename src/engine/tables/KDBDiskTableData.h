@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "engine/disk/KDBInternalDBTransactedAccessFile.h"
 #include "engine/disk/KDBMemoryPageManager.h"
@@ -35,6 +36,12 @@
 #include "engine/tables/KDBTableLocking.h"
 
 class TKDBTableMetadata;
+
+// What a read whose lock was not granted raises in place of an answer of type T.
+template <typename T>
+auto KDBRefusedRead(const TKDBErrorCode& locked) {
+  return [&locked]() -> T { throw EKDBException(locked); };
+}
 
 class TKDBDiskTableData : public TKDBKeyRecordSource {
  public:
@@ -151,6 +158,19 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // holds it now (BeginRead false: the lock was not granted); single-user reads need neither.
   bool BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes);
   void EndRead(int32_t sessionID);
+  // The read under the lock, or refused() when the lock is not granted.
+  template <typename TRead, typename TRefused>
+  auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read, TRefused refused) {
+    if (!BeginRead(cursor.SessionID, synchronizeTemporaryIndexes)) return refused();
+    try {
+      auto result = read();
+      EndRead(cursor.SessionID);
+      return result;
+    } catch (...) {
+      EndRead(cursor.SessionID);
+      throw;
+    }
+  }
   // In a multi-user database: the table's counters as the file holds them now (a writer holding
   // the table's write lock before it numbers a new row).
   void ReloadSharedCounters(int32_t sessionID) {
@@ -204,9 +224,6 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   TKDBGetRecordResult ReadRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode);
   void MoveToRecNo(TKDBTableCursor& cursor, int64_t recNo);
   int64_t RecNoOf(TKDBTableCursor& cursor);
-  // The read under the lock, or refused() when the lock is not granted.
-  template <typename TRead, typename TRefused>
-  auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read, TRefused refused);
   void CheckRowOperation(const TKDBTableCursor& cursor, const TKDBErrorCode& noRecordManager,
                          const TKDBErrorCode& noRow) const;
   // Shows or hides the cursor's changed row in its record bitmap.

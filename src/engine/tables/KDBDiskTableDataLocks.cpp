@@ -75,30 +75,6 @@ void TKDBDiskTableData::EndRead(int32_t sessionID) {
   UnlockTable(sessionID, ltS, false, true);
 }
 
-template <typename TRead, typename TRefused>
-auto TKDBDiskTableData::UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read,
-                                      TRefused refused) {
-  if (!BeginRead(cursor.SessionID, synchronizeTemporaryIndexes)) return refused();
-  try {
-    auto result = read();
-    EndRead(cursor.SessionID);
-    return result;
-  } catch (...) {
-    EndRead(cursor.SessionID);
-    throw;
-  }
-}
-
-namespace {
-
-// What a read that could not get its lock raises instead of an answer of type T.
-template <typename T>
-auto Refuse(const TKDBErrorCode& locked) {
-  return [&locked]() -> T { throw EKDBException(locked); };
-}
-
-}  // namespace
-
 TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
   std::lock_guard lock(CSect());
   return UnderReadLock(cursor, true, [&] { return ReadRecordBuffer(cursor, mode); }, [] { return grrError; });
@@ -112,16 +88,16 @@ void TKDBDiskTableData::SetRecNo(TKDBTableCursor& cursor, int64_t recNo) {
         MoveToRecNo(cursor, recNo);
         return true;
       },
-      Refuse<bool>(KDBErrTableLockedOnSetRecNo));
+      KDBRefusedRead<bool>(KDBErrTableLockedOnSetRecNo));
 }
 
 int64_t TKDBDiskTableData::GetRecNo(TKDBTableCursor& cursor) {
   std::lock_guard lock(CSect());
-  return UnderReadLock(cursor, true, [&] { return RecNoOf(cursor); }, Refuse<int64_t>(KDBErrTableLockedOnGetRecNo));
+  return UnderReadLock(cursor, true, [&] { return RecNoOf(cursor); }, KDBRefusedRead<int64_t>(KDBErrTableLockedOnGetRecNo));
 }
 
 int64_t TKDBDiskTableData::GetRecordCount(TKDBTableCursor& cursor) {
   std::lock_guard lock(CSect());
   return UnderReadLock(cursor, false, [&] { return FRecordManager->FRecordCount; },
-                       Refuse<int64_t>(KDBErrTableLockedOnRecordCount));
+                       KDBRefusedRead<int64_t>(KDBErrTableLockedOnRecordCount));
 }

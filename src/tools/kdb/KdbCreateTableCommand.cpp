@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::string_view CreateTableSynopsis =
-    "FILE TABLE --field NAME:TYPE[(SIZE)][:required]... [--index NAME:FIELD[;FIELD...][:unique][:ci][:desc]]...";
+    "FILE TABLE --field NAME:TYPE[(SIZE)][:required]... [--index NAME:FIELD[;FIELD...][:unique][:ci][:desc][:primary]]...";
 
 struct TCreateTableArguments {
   std::string Path;
