@@ -93,6 +93,9 @@ TEST_F(KDBCursorEditingTest, ConstraintsFailThePostWithTheirMessageAndKeepTheRow
   TKDBFieldDefs fields;
   fields.AddFieldDef("Code", aftString, 13);
   fields.AddFieldDef("Pieces", aftInteger);
+  TKDBVariant shelf;
+  shelf.SetAsAnsiString("'A1'");
+  fields.AddFieldDef("Shelf", aftString, 4)->SetDefaultValue(shelf);
   TKDBConstraintDefs constraints;
   auto* notNull = constraints.AddNotNull();
   notNull->FName = "CodeRequired";
@@ -118,6 +121,7 @@ TEST_F(KDBCursorEditingTest, ConstraintsFailThePostWithTheirMessageAndKeepTheRow
   }
   KDBInsertRow(*cursor, {{"Code", "A"}});
   EXPECT_EQ(cursor->GetRecordCount(), 1) << "a NULL passes a range check";
+  EXPECT_EQ(KDBColumn(*cursor, "Shelf"), std::vector<std::string>{"A1"}) << "a new row starts with the defaults";
 
   auto goods = FDatabase.Open("Goods");
   KDBInsertRow(*goods, {{"Name", "pear"}});
