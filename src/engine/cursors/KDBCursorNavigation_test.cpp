@@ -133,6 +133,23 @@ TEST_F(KDBCursorNavigationTest, FiltersDecideTheViewAndItsCounts) {
   EXPECT_EQ(cursor->GetRecordCount(), 6);
 }
 
+TEST_F(KDBCursorNavigationTest, DistinctShowsOneRowOfEachKeyAndAProjectionRenamesFields) {
+  auto cursor = FDatabase.Open("Goods");
+  KDBInsertRow(*cursor, {{"Id", "6"}, {"Name", "fig"}});
+  KDBInsertRow(*cursor, {{"Id", "7"}, {"Name", "apple"}});
+  cursor->ApplyDistinct({"Name"}, {""}, {""});
+  EXPECT_EQ(KDBColumn(*cursor, "Name"), (TTexts{"apple", "fig", "kiwi", "pear", "plum"}));
+  EXPECT_EQ(cursor->GetRecordCount(), 5);
+  EXPECT_EQ(KDBColumnBackwards(*cursor, "Name"), (TTexts{"plum", "pear", "kiwi", "fig", "apple"}));
+
+  cursor->ApplyProjection({"Name", "Id"}, {"", "Name"});
+  ASSERT_EQ(cursor->FVisibleFieldDefs.GetCount(), 2);
+  EXPECT_EQ(cursor->FVisibleFieldDefs.GetFieldDef(1)->FName, "Name_1") << "an alias already in use gets a number";
+  EXPECT_EQ(cursor->FVisibleFieldDefs.GetFieldDef(1)->FFieldNoReference, 0) << "it shows the Id field";
+  EXPECT_EQ(KDBRaisedBy([&] { cursor->ApplyProjection({"Nope"}, {""}); }).Code, 10323);
+  EXPECT_EQ(KDBRaisedBy([&] { cursor->ApplyProjection({"Id"}, {}); }).Code, 10321);
+}
+
 TEST_F(KDBCursorNavigationTest, TheTableIsRenamedEmptiedAndDeletedWithTheErrorsOfEach) {
   TKDBLocalCursor cursor(FDatabase.Session);
   cursor.TableName = "Goods";
