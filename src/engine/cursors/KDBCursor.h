@@ -24,7 +24,6 @@
 #include "engine/metadata/KDBConstraintDef.h"
 #include "engine/metadata/KDBFieldDef.h"
 #include "engine/metadata/KDBIndexDef.h"
-#include "engine/tables/KDBBlobFieldStream.h"
 #include "engine/tables/KDBRecordBitmap.h"
 #include "engine/tables/KDBTableCursor.h"
 

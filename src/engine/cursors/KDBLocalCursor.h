@@ -97,10 +97,7 @@ class TKDBLocalCursor : public TKDBCursor {
   void ReadClobText(int32_t fieldNo, const uint8_t* recordBuffer, std::string& text) override;
   void ReadWideClobText(int32_t fieldNo, const uint8_t* recordBuffer, std::u16string& text) override;
 
-  std::string FLastSearchPlan;
-
  private:
-  friend class TKDBScanSearch;
   // Session ID and transaction state as the session has them now.
   void SyncWithSession();
   std::recursive_mutex& DatabaseLock() const;
@@ -116,6 +113,7 @@ class TKDBLocalCursor : public TKDBCursor {
   // The next visible row of a restricted view (none: false); the cursor's position unchanged.
   bool FindVisibleRecord(bool goForward, TKDBPageItemID& found);
   TKDBGetRecordResult MoveInView(TKDBGetRecordMode getRecordMode);
+  TKDBGetRecordResult MoveInOrder(TKDBGetRecordMode getRecordMode);
   // The record bitmap complete and current.
   void BuildRecordBitmap();
   bool RangeAdmits(const uint8_t* recordBuffer);
@@ -140,4 +138,5 @@ class TKDBLocalCursor : public TKDBCursor {
 
   TKDBLocalSession* LSession;
   TKDBDiskTableData* FTableData = nullptr;
+  std::string FLastSearchPlan;
 };

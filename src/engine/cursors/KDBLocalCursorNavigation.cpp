@@ -86,45 +86,48 @@ bool TKDBLocalCursor::FindVisibleRecord(bool goForward, TKDBPageItemID& found) {
 }
 
 TKDBGetRecordResult TKDBLocalCursor::MoveInView(TKDBGetRecordMode getRecordMode) {
+  if (TableData().RecordManager().FRecordCount == 0) return grrEOF;
+  if (IsDistinctApplied() && !FirstPosition && !LastPosition) {
+    FDistinctRecordBuffer.assign(RecordBuffer.size(), 0);
+    if (!ReadRow(RecordID, FDistinctRecordBuffer.data())) return grrError;
+  }
   const bool goForward = getRecordMode == grmNext;
   TKDBPageItemID found;
-  if (!FindVisibleRecord(goForward, found)) return goForward ? grrEOF : grrBOF;
+  const bool visible = FindVisibleRecord(goForward, found);
+  FDistinctRecordBuffer.clear();
+  if (!visible) return goForward ? grrEOF : grrBOF;
   if (!ReadRow(found, RecordBuffer.data())) return grrError;
   RecordID = found;
   FirstPosition = LastPosition = false;
   return grrOK;
 }
 
+// The table's own move (under its own read lock); in a narrowed view the row read must pass the
+// view's tests, else the cursor stays where it was.
+TKDBGetRecordResult TKDBLocalCursor::MoveInOrder(TKDBGetRecordMode getRecordMode) {
+  TKDBDiskTableData& table = TableData();
+  if (!IsViewRestricted()) {
+    const TKDBGetRecordResult result = table.GetRecordBuffer(*this, getRecordMode);
+    return result != grrOK && table.RecordManager().FRecordCount == 0 ? grrEOF : result;
+  }
+  const TPosition before = SavePosition();
+  std::vector<uint8_t> image = RecordBuffer;
+  TKDBGetRecordResult result = table.GetRecordBuffer(*this, getRecordMode);
+  if (result != grrOK && table.RecordManager().FRecordCount == 0) return grrEOF;
+  if (result == grrOK && !IsRecordInView(RecordBuffer.data())) {
+    RestorePosition(before);
+    RecordBuffer = std::move(image);
+    result = grrError;
+  }
+  return result;
+}
+
 TKDBGetRecordResult TKDBLocalCursor::GetRecordBuffer(TKDBGetRecordMode getRecordMode) {
   CheckOpen();
   std::lock_guard lock(DatabaseLock());
   SyncWithSession();
-  return UnderReadLock(
-      [&] {
-        TKDBDiskTableData& table = TableData();
-        if (table.RecordManager().FRecordCount == 0) return grrEOF;
-        const bool onRow = !FirstPosition && !LastPosition;
-        if (IsDistinctApplied() && getRecordMode != grmCurrent && onRow) {
-          FDistinctRecordBuffer.assign(RecordBuffer.size(), 0);
-          if (!ReadRow(RecordID, FDistinctRecordBuffer.data())) return grrError;
-        }
-        TKDBGetRecordResult result;
-        if (IsViewRestricted() && getRecordMode != grmCurrent) {
-          result = MoveInView(getRecordMode);
-        } else {
-          const TPosition before = SavePosition();
-          std::vector<uint8_t> image = RecordBuffer;
-          result = table.GetRecordBuffer(*this, getRecordMode);
-          if (result == grrOK && IsViewRestricted() && !IsRecordInView(RecordBuffer.data())) {
-            RestorePosition(before);
-            RecordBuffer = std::move(image);
-            result = grrError;
-          }
-        }
-        FDistinctRecordBuffer.clear();
-        return result;
-      },
-      [] { return grrError; });
+  if (!IsViewRestricted() || getRecordMode == grmCurrent) return MoveInOrder(getRecordMode);
+  return UnderReadLock([&] { return MoveInView(getRecordMode); }, [] { return grrError; });
 }
 
 int TKDBLocalCursor::CompareRecordsOrder(TKDBPageItemID recordID1, TKDBPageItemID recordID2) {
