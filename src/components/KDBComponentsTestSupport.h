@@ -1,27 +1,55 @@
 #pragma once
-// A folder with the two database files of the receipt window (empty files: the components of
-// this build only check that they exist), and the receipt table open on it with a few
-// deliveries. Every test gets its own folder, so its rows start from the seed.
+// A folder with the two database files of the receipt window, made through the engine: the
+// receipt table "příjem" in zboží.dbpr, the catalog tables "EAN" and "Registrační číslo" in
+// EAN.dbpr; and the receipt table open on it with a few deliveries. Every test gets its own
+// folder.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
 #include "components/KDBMain.h"
+#include "engine/cursors/KDBCursorTestSupport.h"
 
 class TComponentsTest : public ::testing::Test {
  protected:
+  using TRows = std::vector<std::vector<std::string>>;
+
+  static inline const std::vector<std::string> ReceiptFields = {
+      "EAN:VARCHAR(30)",  "Název:VARCHAR(100)",    "DS:DATE",
+      "DMT:DATE",         "Poslední příjem:DATE",  "EXDS:DATETIME",
+      "EXDMT:DATETIME",  "Dodavatel:VARCHAR(100)", "Číslo_faktury:VARCHAR(30)",
+      "Podkategorie:VARCHAR(50)", "Počet Ks:VARCHAR(20)"};
+  static inline const std::vector<std::string> CatalogFields = {"EAN:VARCHAR(30)", "Název:VARCHAR(100)",
+                                                                "Podkategorie:VARCHAR(50)"};
+
   void SetUp() override {
-    std::ofstream{ReceiptFile()};
-    std::ofstream{CatalogFile()};
+    {
+      TCursorTestDatabase receipts(ReceiptFile());
+      receipts.CreateTable("příjem", ReceiptFields, {"ByEAN:EAN:ci", "ByDS:DS"});
+    }
+    TCursorTestDatabase catalog(CatalogFile());
+    catalog.CreateTable("EAN", CatalogFields, {"ByEAN:EAN:ci"});
+    catalog.CreateTable("Registrační číslo", CatalogFields, {"ByEAN:EAN:ci"});
   }
 
   std::string ReceiptFile() const { return TestFolder.File("zboží.dbpr"); }
   std::string CatalogFile() const { return TestFolder.File("EAN.dbpr"); }
+
+  // Rows of field texts in field order (empty: NULL), inserted through the engine.
+  static void InsertRows(const std::string& file, const std::string& table, const TRows& rows) {
+    TCursorTestDatabase database(file, false, false);
+    auto cursor = database.Open(table);
+    for (const auto& row : rows) {
+      std::map<std::string, std::string> values;
+      for (size_t i = 0; i < row.size(); ++i)
+        if (!row[i].empty()) values[cursor->FVisibleFieldDefs.GetFieldDef(static_cast<int32_t>(i))->FName] = row[i];
+      KDBInsertRow(*cursor, values);
+    }
+  }
 
   // A database component named as the window names it.
   static void SetUpDatabase(TKDBDatabase& database, const std::string& name, const std::string& databaseName,
@@ -41,14 +69,14 @@ class TReceiptTableTest : public TComponentsTest {
  protected:
   void SetUp() override {
     TComponentsTest::SetUp();
-    KDBSeedTable(ReceiptFile(), "příjem",
-                 {
-                     {"8594001234567", "Mléko", "15.02.2013", "20.03.2013", "", "", "", "Madeta", "F-17", "Mléčné", "10"},
-                     {"8594001234574", "abc", "01.03.2013", "", "", "", "", "", "F-170", "Pečivo", "2"},
-                     {"ab123", "ABC", "", "", "", "", "", "", "F-17", "", "1"},
-                     {"12378", "O'Brien", "28.02.2013", "", "", "", "", "", "F-18", "Pečivo", "3"},
-                     {"8590000000001", "abcd", "01.02.2013", "", "", "", "", "", "", "Mléčné", "4"},
-                 });
+    InsertRows(ReceiptFile(), "příjem",
+               {
+                   {"8594001234567", "Mléko", "15.02.2013", "20.03.2013", "", "", "", "Madeta", "F-17", "Mléčné", "10"},
+                   {"8594001234574", "abc", "01.03.2013", "", "", "", "", "", "F-170", "Pečivo", "2"},
+                   {"ab123", "ABC", "", "", "", "", "", "", "F-17", "", "1"},
+                   {"12378", "O'Brien", "28.02.2013", "", "", "", "", "", "F-18", "Pečivo", "3"},
+                   {"8590000000001", "abcd", "01.02.2013", "", "", "", "", "", "", "Mléčné", "4"},
+               });
     SetUpDatabase(DB1, "DB1", "zboží.dbpr", ReceiptFile());
     T1.SetDatabaseName("zboží.dbpr");
     T1.SetTableName("příjem");

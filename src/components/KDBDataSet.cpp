@@ -1,15 +1,32 @@
-// The dataset over a table's rows: opening and closing, record buffers, fetching, field
-// values, bookmarks, record numbers and counts.
+// The dataset over an engine cursor: binding the database, opening and closing the cursor,
+// record buffers, bookmarks and field values.
 
 #include <cstring>
-#include <stdexcept>
 
-#include "components/KDBMain.h"
-#include "components/KDBMemoryStore.h"
+#include "components/KDBDataSet.h"
+#include "components/KDBDatabase.h"
+#include "components/KDBSession.h"
 #include "engine/base/KDBException.h"
-#include "engine/expressions/KDBExpressions.h"
+#include "engine/cursors/KDBLocalCursor.h"
 #include "engine/metadata/KDBRecordBuffer.h"
+#include "engine/sessions/KDBLocalSession.h"
 #include "platform/data/DateTimeNative.h"
+
+namespace {
+
+constexpr int KOpenFlag = 0;
+
+bool HasNotNullConstraint(const TKDBConstraintDefs& constraints, const TKDBFieldDef& field) {
+  for (int32_t i = 0; i < constraints.GetCount(); ++i) {
+    const TKDBConstraintDef& constraint = *constraints.GetConstraintDef(i);
+    if (constraint.FConstraintType == ctNotNull &&
+        static_cast<const TKDBConstraintDefNotNull&>(constraint).FColumnObjectID == field.FObjectID)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 TKDBDataSet::TKDBDataSet() = default;
 
@@ -17,11 +34,12 @@ TKDBDataSet::~TKDBDataSet() { Close(); }
 
 void TKDBDataSet::SetDatabaseName(const std::string& name) {
   if (FDatabase) DatabaseError("Cannot perform this operation on an open database");
+  CheckInactive();
   FDatabaseName = name;
 }
 
 void TKDBDataSet::SetSessionName(const std::string& name) {
-  if (FDatabase) DatabaseError("Cannot perform this operation on an open database");
+  CheckInactive();
   FSessionName = name;
 }
 
@@ -30,31 +48,67 @@ void TKDBDataSet::SetReadOnly(bool value) {
   FReadOnly = value;
 }
 
-bool TKDBDataSet::GetCanModify() { return !FReadOnly && !(FDatabase && FDatabase->ReadOnly()); }
+bool TKDBDataSet::IsReadOnly() const { return FReadOnly || (FDatabase && FDatabase->ReadOnly()); }
 
-// --- opening and closing ---
+bool TKDBDataSet::GetCanModify() { return !IsReadOnly(); }
+
+TKDBLocalCursor& TKDBDataSet::Cursor() const {
+  if (!FHandle) throw EKDBException(KDBErrCursorWithoutTable);
+  return *FHandle;
+}
+
+// ---- the database ------------------------------------------------------------------------------
+
+void TKDBDataSet::SetDBFlag(int flag, bool value) {
+  const uint32_t bit = 1u << flag;
+  if (value) {
+    if (FDBFlags & bit) return;
+    if (FDBFlags == 0) {
+      TKDBSession& session = TKDBSessionList::Instance().SessionForBinding(FSessionName);
+      TKDBDatabase& database = session.OpenDatabase(FDatabaseName, FOwner);
+      FDatabase = &database;
+      database.AddDataSet(*this);
+    }
+    FDBFlags |= bit;
+    return;
+  }
+  if (!(FDBFlags & bit)) return;
+  FDBFlags &= ~bit;
+  if (FDBFlags != 0 || !FDatabase) return;
+  TKDBDatabase& database = *FDatabase;
+  FDatabase = nullptr;
+  database.RemoveDataSet(*this);
+  if (database.Session()) database.Session()->CloseDatabase(database);
+}
+
+// The cursor's settings that come from the dataset and its database.
+void TKDBDataSet::PrepareCursor(TKDBLocalCursor& cursor) const {
+  cursor.FReadOnly = IsReadOnly();
+}
+
+// ---- opening and closing ------------------------------------------------------------------------
 
 void TKDBDataSet::InternalOpen() {
   if (FDatabaseName.empty()) DatabaseError("DatabaseName property is blank");
-  CheckDataName();
-  TKDBDatabase::CheckSessionName(FSessionName);
-  TKDBDatabase* database = TKDBDatabase::FindDatabase(FDatabaseName);
-  if (!database) DatabaseError("Database '%s' not found", {FDatabaseName});
-  TKDBMemoryDatabaseData& data = database->Acquire(*this);
-  FDatabase = database;
+  SetDBFlag(KOpenFlag, true);
   try {
-    FTable = &OpenTableData(data);
-    OpenCursorData();
+    FHandle = CreateHandle();
+    if (!FHandle) throw EKDBException(KDBErrCreateTableHandle);
+    OpenCursor();
   } catch (...) {
-    FTable = nullptr;
-    ReleaseDatabase();
+    ReleaseCursor();
     throw;
   }
 }
 
-void TKDBDataSet::OpenCursorData() {
+void TKDBDataSet::OpenCursor() {
+  TKDBLocalCursor& cursor = *FHandle;
+  if (cursor.FReadOnly) FReadOnly = true;
+  FBookmarkSize = KDBBookmarkSize;
   InternalInitFieldDefs();
-  FLayout = KDBRecordBufferLayout(FTable->FieldDefs());
+  if (!cursor.FIndexName.empty() && !cursor.FIndexDefs.GetIndexDefByName(cursor.FIndexName))
+    throw EKDBException(KDBErrCurrentIndexNotFound, {cursor.FIndexName});
+  FLayout = KDBRecordBufferLayout(cursor.FFieldDefs);
   OpenFields();
   for (int i = 0; i < FieldCount(); ++i) {
     const TField& field = Fields(i);
@@ -64,37 +118,37 @@ void TKDBDataSet::OpenCursorData() {
       DatabaseError("Field '%s' does not match its definition", {field.FieldName()});
   }
   FRecordBufferSize = FLayout.FRecordBufferSize + CalcFieldsSize();
-  FBookmarkSize = KDBBookmarkSize;
-  FCursorId = KBeforeFirst;
+  cursor.SetFilterRecord(nullptr);
+  AfterOpenCursor();
 }
 
-// The framework's definitions: every field of the table, in field order, with the framework
-// type of its declared type and, for strings, its length.
+// The framework's definitions: every visible field, in field order, with the framework type of
+// its declared type and, for strings, its length; a NOT NULL field (not an autoincrement) is
+// required.
 void TKDBDataSet::InternalInitFieldDefs() {
-  if (!FTable) return;
+  if (!FHandle) return;
   FieldDefs().Clear();
-  const TKDBFieldDefs& defs = FTable->FieldDefs();
+  const TKDBFieldDefs& defs = FHandle->FVisibleFieldDefs;
   for (int32_t i = 0; i < defs.GetCount(); ++i) {
     const TKDBFieldDef& def = *defs.GetFieldDef(i);
+    const bool required = !IsAutoincAdvancedType(def.FAdvancedFieldType) && HasNotNullConstraint(FHandle->FConstraintDefs, def);
     FieldDefs().Add(def.FName, AdvancedToFieldType(def.FAdvancedFieldType),
-                    IsStringAdvancedType(def.FAdvancedFieldType) ? def.FFieldSize : 0);
+                    IsStringAdvancedType(def.FAdvancedFieldType) ? def.FFieldSize : 0, required);
   }
 }
 
 void TKDBDataSet::InternalClose() {
-  FFilterExpression.reset();
   CloseFields();
-  FTable = nullptr;
-  ReleaseDatabase();
+  ReleaseCursor();
 }
 
-void TKDBDataSet::ReleaseDatabase() {
-  TKDBDatabase* database = FDatabase;
-  FDatabase = nullptr;
-  if (database) database->Release(*this);
+void TKDBDataSet::ReleaseCursor() {
+  FHandle.reset();
+  FLayout = {};
+  SetDBFlag(KOpenFlag, false);
 }
 
-// --- record buffers and bookmarks ---
+// ---- record buffers and bookmarks ---------------------------------------------------------------
 
 TRecordBuffer TKDBDataSet::AllocRecordBuffer() { return new uint8_t[static_cast<size_t>(FRecordBufferSize)](); }
 
@@ -103,14 +157,24 @@ void TKDBDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
-int64_t TKDBDataSet::BufferId(const uint8_t* buffer) const {
-  int64_t id = 0;
-  std::memcpy(&id, buffer + FLayout.FBookmarkOffset, KDBBookmarkSize);
+TKDBPageItemID TKDBDataSet::BufferRecordID(const uint8_t* buffer) const {
+  TKDBPageItemID id;
+  std::memcpy(&id.PageNo, buffer + FLayout.FBookmarkOffset, sizeof id.PageNo);
+  std::memcpy(&id.PageItemNo, buffer + FLayout.FBookmarkOffset + sizeof id.PageNo, sizeof id.PageItemNo);
   return id;
 }
 
-void TKDBDataSet::SetBufferId(uint8_t* buffer, int64_t id) const {
-  std::memcpy(buffer + FLayout.FBookmarkOffset, &id, KDBBookmarkSize);
+void TKDBDataSet::SetBufferRecordID(uint8_t* buffer, TKDBPageItemID id) const {
+  std::memcpy(buffer + FLayout.FBookmarkOffset, &id.PageNo, sizeof id.PageNo);
+  std::memcpy(buffer + FLayout.FBookmarkOffset + sizeof id.PageNo, &id.PageItemNo, sizeof id.PageItemNo);
+}
+
+void TKDBDataSet::CopyRowToCursor(const uint8_t* buffer) const {
+  FHandle->RecordBuffer.assign(buffer, buffer + RowSize());
+}
+
+void TKDBDataSet::CopyRowFromCursor(uint8_t* buffer) const {
+  std::memcpy(buffer, FHandle->RecordBuffer.data(), static_cast<size_t>(RowSize()));
 }
 
 void TKDBDataSet::GetBookmarkData(TRecordBuffer buffer, uint8_t* data) {
@@ -127,111 +191,24 @@ TBookmarkFlag TKDBDataSet::GetBookmarkFlag(TRecordBuffer buffer) {
 
 void TKDBDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { buffer[FLayout.FBookmarkFlagOffset] = flag; }
 
-void TKDBDataSet::InternalGotoBookmark(const uint8_t* bookmark) {
-  int64_t id = 0;
-  std::memcpy(&id, bookmark, KDBBookmarkSize);
-  FCursorId = id;
-}
-
-// A record not yet posted has no row; the cursor stays where it is.
-void TKDBDataSet::InternalSetToRecord(TRecordBuffer buffer) {
-  if (GetBookmarkFlag(buffer) != bfInserted) FCursorId = BufferId(buffer);
-}
-
-bool TKDBDataSet::BookmarkValid(const TBookmark& bookmark) {
-  if (!FTable || bookmark.size() != KDBBookmarkSize) return false;
-  int64_t id = 0;
-  std::memcpy(&id, bookmark.data(), KDBBookmarkSize);
-  return FTable->IndexOfId(id) >= 0;
-}
-
-// Rows keep the order of their IDs.
-int TKDBDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
-  if (a.size() != KDBBookmarkSize || b.size() != KDBBookmarkSize) return TDataSet::CompareBookmarks(a, b);
-  int64_t idA = 0, idB = 0;
-  std::memcpy(&idA, a.data(), KDBBookmarkSize);
-  std::memcpy(&idB, b.data(), KDBBookmarkSize);
-  return idA < idB ? -1 : idA > idB ? 1 : 0;
-}
-
 void TKDBDataSet::ClearCalcFields(TRecordBuffer buffer) {
   std::memset(buffer + FLayout.FCalculatedFieldsOffset, 0, static_cast<size_t>(CalcFieldsSize()));
 }
 
-// --- fetching ---
+// ---- field values -------------------------------------------------------------------------------
 
-bool TKDBDataSet::LoadVisible(int index, TRecordBuffer buffer) {
-  std::memcpy(buffer, FTable->RowImage(index), static_cast<size_t>(FTable->RowSize()));
-  SetBufferId(buffer, FTable->RowId(index));
-  SetBookmarkFlag(buffer, bfCurrent);
-  ClearCalcFields(buffer);
-  GetCalcFields(buffer);
-  return !FiltersActive() || (FilterTextAccepts(buffer) && FilterRecordAccepted(buffer));
+int32_t TKDBDataSet::PhysicalFieldNo(const TField& field) const {
+  return FHandle->FVisibleFieldDefs.GetFieldDef(field.FieldNo() - 1)->FFieldNoReference;
 }
-
-TGetResult TKDBDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
-  switch (mode) {
-    case gmCurrent: {
-      if (FCursorId == KBeforeFirst) return grBOF;
-      if (FCursorId == KAfterLast) return grEOF;
-      const int index = FTable->IndexOfId(FCursorId);
-      if (index >= 0 && LoadVisible(index, buffer)) return grOK;
-      if (doCheck) throw EKDBException(KDBErrCannotRetrieveRecord);
-      return grError;
-    }
-    case gmNext:
-      for (int i = FTable->IndexAfter(FCursorId); i < FTable->Count(); ++i)
-        if (LoadVisible(i, buffer)) return FCursorId = FTable->RowId(i), grOK;
-      FCursorId = KAfterLast;
-      return grEOF;
-    case gmPrior:
-      for (int i = FTable->IndexAfter(FCursorId - 1) - 1; i >= 0; --i)
-        if (LoadVisible(i, buffer)) return FCursorId = FTable->RowId(i), grOK;
-      FCursorId = KBeforeFirst;
-      return grBOF;
-  }
-  return grError;
-}
-
-int TKDBDataSet::CountVisible(int endIndex) {
-  if (!FiltersActive()) return endIndex;
-  int count = 0;
-  for (int i = 0; i < endIndex; ++i)
-    if (LoadVisible(i, TempBuffer())) ++count;
-  return count;
-}
-
-int TKDBDataSet::GetRecordCount() { return FTable ? CountVisible(FTable->Count()) : 0; }
-
-int TKDBDataSet::GetRecNo() {
-  if (State() == dsInsert || IsEmpty()) return -1;
-  const int index = FTable->IndexOfId(BufferId(ActiveBuffer()));
-  return index < 0 ? -1 : CountVisible(index) + 1;
-}
-
-// A number beyond the count means the last record.
-void TKDBDataSet::SetRecNo(int value) {
-  CheckBrowseMode();
-  int target = -1;
-  for (int i = 0, number = 0; i < FTable->Count() && number < value; ++i)
-    if (LoadVisible(i, TempBuffer())) target = i, ++number;
-  if (target < 0) return;
-  if (BeforeScroll) BeforeScroll(*this);
-  FCursorId = FTable->RowId(target);
-  Resync(rmExact | rmCenter);
-  if (AfterScroll) AfterScroll(*this);
-}
-
-// --- field values ---
 
 // Fields cross to the framework in its native form; a date-time, stored as day number and
 // milliseconds, travels as one number of milliseconds.
 bool TKDBDataSet::GetFieldData(TField& field, void* buffer) {
   const TRecordBuffer record = ActiveRecordBuffer();
-  if (!record || !FTable) return false;
+  if (!record || !FHandle) return false;
   if (field.FieldKind() != fkData) return GetCalcFieldData(record + FLayout.FCalculatedFieldsOffset, field, buffer);
-  const TKDBFieldDefs& defs = FTable->FieldDefs();
-  const int32_t fieldNo = field.FieldNo() - 1;
+  const TKDBFieldDefs& defs = FHandle->FFieldDefs;
+  const int32_t fieldNo = PhysicalFieldNo(field);
   if (!buffer || defs.GetFieldDef(fieldNo)->FBaseFieldType != bftDateTime)
     return ::GetFieldData(defs, fieldNo, buffer, record);
   TKDBDateTime stored;
@@ -254,14 +231,15 @@ void TKDBDataSet::SetFieldData(TField& field, const void* buffer) {
   }
   CheckFieldWrite(field);
   const TRecordBuffer record = ActiveRecordBuffer();
-  if (!record) throw EKDBException(KDBErrDatasetNotInEditMode);
+  if (!record || !FHandle) throw EKDBException(KDBErrDatasetNotInEditMode);
   if (field.FieldKind() != fkData) {
     SetCalcFieldData(record + FLayout.FCalculatedFieldsOffset, field, buffer);
-    return FieldWritten(field);
+    if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue) FieldWritten(field);
+    return;
   }
   field.Validate(buffer);
-  const TKDBFieldDefs& defs = FTable->FieldDefs();
-  const int32_t fieldNo = field.FieldNo() - 1;
+  const TKDBFieldDefs& defs = FHandle->FFieldDefs;
+  const int32_t fieldNo = PhysicalFieldNo(field);
   if (buffer && defs.GetFieldDef(fieldNo)->FBaseFieldType == bftDateTime) {
     double native;
     std::memcpy(&native, buffer, sizeof native);
@@ -271,21 +249,4 @@ void TKDBDataSet::SetFieldData(TField& field, const void* buffer) {
     ::SetFieldData(defs, fieldNo, buffer, record);
   }
   FieldWritten(field);
-}
-
-// --- the expression layer's cursor ---
-
-// Expressions are parsed only while the dataset is open; a closed one has no fields.
-const TKDBFieldDefs& TKDBDataSet::ExprFieldDefs() const {
-  static const TKDBFieldDefs noFields;
-  return FTable ? FTable->FieldDefs() : noFields;
-}
-
-// The receipt tables have no CLOB fields, so no expression asks for their text.
-void TKDBDataSet::ReadClobText(int32_t, const uint8_t*, std::string&) {
-  throw std::logic_error("the table has no CLOB field");
-}
-
-void TKDBDataSet::ReadWideClobText(int32_t, const uint8_t*, std::u16string&) {
-  throw std::logic_error("the table has no wide CLOB field");
 }

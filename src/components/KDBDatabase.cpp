@@ -1,53 +1,37 @@
-// The database component: its names, opening and closing, and the datasets that use it.
-//
-// Opening checks that the database file exists and takes the file's in-memory data; it does
-// not create the file, read it or lock it (creating database files is the kdb tool's task).
+// The database component: names, the session it belongs to, its datasets, and what it asks of
+// its connection while connected. Opening and closing are in KDBDatabaseOpen.cpp.
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "components/KDBMain.h"
-#include "components/KDBMemoryStore.h"
+#include "components/KDBDataSet.h"
+#include "components/KDBDatabase.h"
+#include "components/KDBSession.h"
 #include "engine/base/KDBException.h"
+#include "engine/cursors/KDBLocalCursor.h"
+#include "engine/sessions/KDBLocalSession.h"
+#include "platform/data/DataErrors.h"
 #include "platform/locale/Collation.h"
 
-namespace {
-
-constexpr std::string_view KDefaultSessionName = "Default";
-
-// The database components of the default session, in creation order.
-std::vector<TKDBDatabase*>& SessionDatabases() {
-  static std::vector<TKDBDatabase*> databases;
-  return databases;
+TKDBDatabase::TKDBDatabase(TKDBSession* session, const void* owner) : FOwner(owner) {
+  FSession = session ? session : &TKDBSessionList::Instance().DefaultSession();
+  FSessionName = FSession->SessionName();
+  FSession->Register(*this);
 }
-
-bool SameDatabaseName(std::string_view a, std::string_view b) { return AnsiUpperCase(a) == AnsiUpperCase(b); }
-
-}  // namespace
-
-void TKDBDatabase::CheckSessionName(const std::string& sessionName) {
-  if (!sessionName.empty() && !SameDatabaseName(sessionName, KDefaultSessionName))
-    throw EKDBException(KDBErrInvalidSessionName, {sessionName});
-}
-
-TKDBDatabase::TKDBDatabase() { SessionDatabases().push_back(this); }
 
 TKDBDatabase::~TKDBDatabase() {
+  FDestroying = true;
   try {
     Close();
   } catch (...) {
-    // A table's close handler failed; the component goes all the same, and the tables still
-    // open forget it (their rows stay valid: they live as long as the process).
-    for (TKDBDataSet* dataSet : FDataSets) dataSet->FDatabase = nullptr;
+    // A dataset's close handler failed; the component goes all the same, and the datasets still
+    // open forget it.
+    for (TKDBDataSet* dataSet : FDataSets) dataSet->ForgetDatabase();
   }
-  std::erase(SessionDatabases(), this);
+  if (FSession) FSession->Unregister(*this);
 }
 
 TKDBDatabase* TKDBDatabase::FindDatabase(std::string_view databaseName) {
-  for (TKDBDatabase* database : SessionDatabases())
-    if (SameDatabaseName(database->FDatabaseName, databaseName)) return database;
-  return nullptr;
+  return TKDBSessionList::Instance().DefaultSession().FindDatabase(databaseName);
 }
 
 void TKDBDatabase::Error(std::string_view text, std::initializer_list<std::string_view> args) const {
@@ -58,10 +42,14 @@ void TKDBDatabase::CheckInactive() const {
   if (Connected()) Error("Cannot perform this operation on an open database");
 }
 
+void TKDBDatabase::CheckActive() const {
+  if (!Connected()) Error("Cannot perform this operation on a closed database");
+}
+
 void TKDBDatabase::SetDatabaseName(const std::string& name) {
   if (name == FDatabaseName) return;
   CheckInactive();
-  const TKDBDatabase* other = name.empty() ? nullptr : FindDatabase(name);
+  const TKDBDatabase* other = name.empty() || !FSession ? nullptr : FSession->FindDatabase(name);
   if (other && other != this) Error("Duplicate database name '%s'", {name});
   FDatabaseName = name;
 }
@@ -80,38 +68,91 @@ void TKDBDatabase::SetSessionName(const std::string& name) {
 
 void TKDBDatabase::SetKeepConnection(bool value) {
   FKeepConnection = value;
-  if (!value && FDataSets.empty()) Close();
+  if (!value && FRefCount == 0 && FDataSets.empty()) Close();
 }
 
-void TKDBDatabase::Open() {
-  if (Connected()) return;
-  if (FDatabaseName.empty()) Error("Database name missing");
-  CheckSessionName(FSessionName);
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(FDatabaseFileName, ignored))
-    Error("Database file '%s' does not exist", {FDatabaseFileName});
-  FHandle = &KDBMemoryDatabaseData(FDatabaseFileName);
+// Moves the database to the session named SessionName, testing its name there.
+void TKDBDatabase::BindSession() {
+  TKDBSession& session = TKDBSessionList::Instance().SessionForBinding(FSessionName);
+  session.SetActive(true);
+  if (&session == FSession) return;
+  if (FSession) FSession->Unregister(*this);
+  FSession = &session;
+  session.Register(*this);
+  const TKDBDatabase* other = FDatabaseName.empty() ? nullptr : session.FindDatabase(FDatabaseName);
+  if (other && other != this) {
+    const std::string name = FDatabaseName;
+    FDatabaseName.clear();
+    Error("Duplicate database name '%s'", {name});
+  }
 }
 
-// The datasets close from the last opened to the first; each one leaves the list as it closes.
-void TKDBDatabase::Close() {
-  if (!Connected()) return;
-  while (!FDataSets.empty()) FDataSets.back()->Close();
-  FHandle = nullptr;
+void TKDBDatabase::AddDataSet(TKDBDataSet& dataSet) { FDataSets.push_back(&dataSet); }
+
+void TKDBDatabase::RemoveDataSet(TKDBDataSet& dataSet) { std::erase(FDataSets, &dataSet); }
+
+// ---- questions on the connected file ----------------------------------------------------------
+
+bool TKDBDatabase::TableExists(const std::string& tableName) {
+  CheckActive();
+  return FHandle->TableExists(tableName);
 }
 
-bool TKDBDatabase::TableExists(std::string_view tableName) const {
-  if (!Connected()) Error("Cannot perform this operation on a closed database");
-  return TKDBMemoryDatabaseData::TableExists(tableName);
+std::vector<std::string> TKDBDatabase::GetTablesList() {
+  CheckActive();
+  return FHandle->GetTablesList();
 }
 
-TKDBMemoryDatabaseData& TKDBDatabase::Acquire(TKDBDataSet& dataSet) {
-  Open();
-  FDataSets.push_back(&dataSet);
-  return *FHandle;
+int32_t TKDBDatabase::GetDBFileConnectionsCount() {
+  CheckActive();
+  return FHandle->GetDBFileConnectionsCount();
 }
 
-void TKDBDatabase::Release(TKDBDataSet& dataSet) {
-  std::erase(FDataSets, &dataSet);
-  if (FDataSets.empty() && !FKeepConnection) Close();
+bool TKDBDatabase::InTransaction() const { return Connected() && FHandle->FInTransaction; }
+
+void TKDBDatabase::StartTransaction() {
+  CheckActive();
+  if (FHandle->FInTransaction) Error("Database is already within a transaction");
+  FHandle->StartTransaction();
+}
+
+void TKDBDatabase::Commit(bool flushBuffers) {
+  CheckActive();
+  FHandle->Commit(flushBuffers);
+}
+
+void TKDBDatabase::Rollback() {
+  CheckActive();
+  FHandle->Rollback();
+}
+
+void TKDBDatabase::FlushBuffers() {
+  CheckActive();
+  FHandle->FlushBuffers();
+}
+
+void TKDBDatabase::CreateDatabase() {
+  CheckInactive();
+  std::unique_ptr<TKDBLocalSession> connection = NewConnection();
+  if (!connection) Error("Cannot create database");
+  connection->CreateDatabase();
+}
+
+// Every table opened once with its counts and record-page index checked (and rebuilt where they
+// disagree), then the file's header marked clean.
+std::string TKDBDatabase::RepairDatabase() {
+  CheckInactive();
+  std::unique_ptr<TKDBLocalSession> connection = NewConnection();
+  connection->SetSuppressDBHeaderErrors(true);
+  connection->SetConnected(true);
+  for (const std::string& table : connection->GetTablesList()) {
+    TKDBLocalCursor cursor(*connection);
+    cursor.TableName = table;
+    cursor.Repairing = true;
+    cursor.OpenTableByFieldDefs({}, {}, {});
+  }
+  if (!connection->FReadOnly) connection->DatabaseData().Files().PageManager().MarkChangesWritten();
+  const bool repaired = connection->FRepairNeeded;
+  connection->SetConnected(false);
+  return repaired ? "Database file '" + FDatabaseFileName + "' has been repaired." : std::string();
 }

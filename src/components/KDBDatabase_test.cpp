@@ -111,7 +111,7 @@ TEST_F(TDatabaseTest, ClosingOrRepointingTheDatabaseClosesItsTablesAndAbandonsAP
     table.FieldByName("EAN").SetAsString("8594001234567");
     database.SetDatabaseFileName(CatalogFile());  // the same path changes nothing
     EXPECT_EQ(table.State(), dsInsert);
-    close(database, ReceiptFile());
+    close(database, (Folder / "." / "EAN.dbpr").string());
     EXPECT_FALSE(database.Connected());
     EXPECT_EQ(table.State(), dsInactive);
     table.Open();

@@ -683,7 +683,20 @@ struct TKDBErrorCode {
   X(KDBErrAddRecordNotInInsertMode, 10076, "Dataset is not in insert or edit mode") \
   X(KDBErrAddRecordReadOnly, 10077, "Dataset is in read only mode") \
   X(KDBErrLocateOnClosedDataset, 10271, "Cannot perform LOCATE on a closed dataset") \
-  X(KDBErrInvalidSessionName, 20002, "Invalid session name '%s'")
+  X(KDBErrInvalidSessionName, 20002, "Invalid session name '%s'") \
+  X(KDBErrCreateTableHandle, 20001, "Error creating table handle") \
+  X(KDBErrEngineNotInitialized, 20007, "Database Engine is not initialized") \
+  X(KDBErrFieldNotInIndex, 20019, "Field %s is not in the current index") \
+  X(KDBErrCurrentIndexNotFound, 10325, "Cannot find index %s") \
+  X(KDBErrCreateBlobStreamReadOnly, 10107, "Dataset is in read only mode") \
+  X(KDBErrBlobStreamReadOnly, 10106, "Dataset is in read only mode") \
+  X(KDBErrBlobStreamNoCursor, 10108, "Nil pointer occured") \
+  X(KDBErrBlobStreamNotInEditMode, 10111, "Dataset not in edit or insert mode") \
+  X(KDBErrFindRecordNoCursor, 10268, "Nil pointer occured") \
+  X(KDBErrRepairOnOpenFailed, 20238, \
+    "Cannot convert database to the new format. Please contact the support of the program that uses this " \
+    "database and send it the database file.") \
+  X(KDBErrIncorrectPassword, 30445, "Cannot open database - incorrect password")
 
 #define KDB_DEFINE_ERROR_CODE(name, code, text) inline constexpr TKDBErrorCode name{code, text};
 KDB_ERROR_CODES(KDB_DEFINE_ERROR_CODE)

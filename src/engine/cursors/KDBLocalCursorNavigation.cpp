@@ -5,6 +5,7 @@
 #include "engine/cursors/KDBScanSearch.h"
 #include "engine/sessions/KDBLocalSession.h"
 #include "engine/tables/KDBBlobFieldStream.h"
+#include "platform/data/VariantConvert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -254,14 +255,62 @@ bool TKDBLocalCursor::SearchFromStart(TKDBExpression* searchExpression, const TK
   return true;
 }
 
+namespace {
+
+// The names as the expression layer splits them: at every ";" (no names in an empty text).
+std::vector<std::string> SplitKeyFields(const std::string& keyFields) {
+  std::vector<std::string> names;
+  if (keyFields.empty()) return names;
+  for (size_t start = 0;;) {
+    const size_t end = keyFields.find(';', start);
+    names.push_back(keyFields.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return names;
+    start = end + 1;
+  }
+}
+
+bool IsEmptyText(const TVariant& value) { return VarIsStr(value) && VarToStr(value).empty(); }
+
+// With the partial-key option an empty text is the beginning of every value, NULL included,
+// while the expression layer reads it as NULL (which begins only NULL): such key fields are left
+// out of the search. False when none is left (every visible row matches).
+bool DropEmptyPrefixes(std::string& keyFields, TVariant& keyValues) {
+  const std::vector<std::string> names = SplitKeyFields(keyFields);
+  const TVariant::TArray items = keyValues.IsArray() ? keyValues.Items() : TVariant::TArray{keyValues};
+  if (names.size() != items.size() || std::ranges::none_of(items, IsEmptyText)) return true;
+  std::string fields;
+  TVariant::TArray kept;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (IsEmptyText(items[i])) continue;
+    fields += (kept.empty() ? "" : ";") + names[i];
+    kept.push_back(items[i]);
+  }
+  keyFields = fields;
+  keyValues = kept.size() == 1 ? kept.front() : TVariant::Array(std::move(kept));
+  return !kept.empty();
+}
+
+}  // namespace
+
+// The whole search is parsed first, so that an unknown field name or a value the field cannot
+// compare with is refused also where an empty prefix leaves it out of the search.
 bool TKDBLocalCursor::Locate(const std::string& keyFields, const TVariant& keyValues, bool caseInsensitive,
                              bool partialKey) {
   CheckOpen();
   std::lock_guard lock(DatabaseLock());
   SyncWithSession();
-  TKDBExpression expression;
-  expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
-  return UnderReadLock([&] { return SearchFromStart(&expression, nullptr); }, KDBRefusedRead<bool>(KDBErrTableLockedOnLocate));
+  auto expression = std::make_unique<TKDBExpression>();
+  expression->ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
+  std::string searchedFields = keyFields;
+  TVariant searchedValues = keyValues;
+  if (partialKey && !DropEmptyPrefixes(searchedFields, searchedValues)) {
+    expression.reset();
+  } else if (searchedFields != keyFields) {
+    expression = std::make_unique<TKDBExpression>();
+    expression->ParseForLocate(this, searchedFields, searchedValues, caseInsensitive, partialKey);
+  }
+  return UnderReadLock([&] { return SearchFromStart(expression.get(), nullptr); },
+                       KDBRefusedRead<bool>(KDBErrTableLockedOnLocate));
 }
 
 bool TKDBLocalCursor::IsAnyRecordMatchCondition(const std::string& fieldName, TKDBDataOperator op,

@@ -513,6 +513,15 @@ void TKDBDiskPageManager::WriteCommit(int32_t sessionID) {
   WriteDBHeader();
 }
 
+void TKDBDiskPageManager::MarkChangesWritten() {
+  std::lock_guard lock(FCSect);
+  TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnOpen, true);
+  ReadDBHeader();
+  FDBHeader.WriteChangesState = KDBWriteChangesClean;
+  WriteDBHeader();
+  section.Done();
+}
+
 void TKDBDiskPageManager::RecoverInterruptedChanges() {
   std::lock_guard lock(FCSect);
   if (FLockDBHeaderCount > 0 || !FJournal.Exists()) return;

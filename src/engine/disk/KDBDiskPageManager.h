@@ -86,6 +86,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // Grows the file by count pages / cuts count pages from its end (and writes the header).
   void ExtendFile(int32_t count);
   void TruncateFile(int32_t count);
+  // The header says the file's changes were all written (after a repair).
+  void MarkChangesWritten();
   // Cuts every page behind the last used one.
   void TruncateDatabase();
 
