@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DataTestFixture.h"
@@ -46,6 +48,18 @@ struct TEditBox {
 
 class TDataLinkTest : public TReceiptTest {
  protected:
+  // The names of the records in the link's window, top down; the current record stays current.
+  std::vector<std::string> WindowNames(TDataLink& link) {
+    std::vector<std::string> names;
+    const int active = link.ActiveRecord();
+    for (int i = 0; i < link.RecordCount(); ++i) {
+      link.SetActiveRecord(i);
+      names.push_back(Name());
+    }
+    link.SetActiveRecord(active);
+    return names;
+  }
+
   TDataSource Source;
 };
 
@@ -132,16 +146,7 @@ TEST_F(TDataLinkTest, GridWindowFollowsTheCurrentRecord) {
   grid.SetBufferCount(2);
   grid.SetDataSource(&Source);
   Source.SetDataSet(&Table);
-  auto rows = [&] {
-    std::vector<std::string> names;
-    const int active = grid.ActiveRecord();
-    for (int i = 0; i < grid.RecordCount(); ++i) {
-      grid.SetActiveRecord(i);
-      names.push_back(Name());
-    }
-    grid.SetActiveRecord(active);
-    return names;
-  };
+  auto rows = [&] { return WindowNames(grid); };
   EXPECT_EQ(rows(), (std::vector<std::string>{"Mléko", "Chléb"}));
   EXPECT_EQ(grid.ActiveRecord(), 0);
   Table.Next();
@@ -158,6 +163,52 @@ TEST_F(TDataLinkTest, GridWindowFollowsTheCurrentRecord) {
   EXPECT_EQ(grid.RecordCount(), 3);
   EXPECT_EQ(Name(), "Mléko");
 }
+
+// A grid that grows while a record is edited or inserted (the window is resized) makes the
+// dataset fetch records beyond the current one. Ending the edit or insert without posting it
+// comes back to the record that was current before, in the same grid row.
+struct TEndingAfterGrowth {
+  const char* Name;
+  std::function<void(TDataSet&)> Begin;
+  std::function<void(TDataSet&)> End;
+};
+
+class TEndingAfterGrowthTest : public TDataLinkTest, public ::testing::WithParamInterface<TEndingAfterGrowth> {};
+
+TEST_P(TEndingAfterGrowthTest, KeepsTheRecordThatWasCurrent) {
+  for (int i = 4; i <= 12; ++i) AddReceipt("859000000010", ("Zboží " + std::to_string(i)).c_str(), i);
+  TLoggingLink grid;
+  grid.SetBufferCount(5);
+  grid.SetDataSource(&Source);
+  Source.SetDataSet(&Table);
+  Table.First();
+  Table.MoveBy(3);
+  GetParam().Begin(Table);
+  grid.SetBufferCount(9);
+  GetParam().End(Table);
+  EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(Name(), "Zboží 4");
+  EXPECT_EQ(grid.ActiveRecord(), 3);
+  EXPECT_EQ(WindowNames(grid), (std::vector<std::string>{"Mléko", "Chléb", "Máslo", "Zboží 4", "Zboží 5", "Zboží 6",
+                                                         "Zboží 7", "Zboží 8", "Zboží 9"}));
+  EXPECT_EQ(Table.RecordCount(), 12);
+}
+
+void Rename(TDataSet& t) { t.FieldByName("Název").SetAsString("Rohlík"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TEndingAfterGrowthTest,
+    ::testing::Values(
+        TEndingAfterGrowth{"EditThenCancel", [](TDataSet& t) { t.Edit(); Rename(t); }, [](TDataSet& t) { t.Cancel(); }},
+        TEndingAfterGrowth{"InsertThenCancel", [](TDataSet& t) { t.Insert(); Rename(t); },
+                           [](TDataSet& t) { t.Cancel(); }},
+        TEndingAfterGrowth{"AppendThenCancel", [](TDataSet& t) { t.Append(); Rename(t); },
+                           [](TDataSet& t) { t.Cancel(); }},
+        TEndingAfterGrowth{"InsertThenDelete", [](TDataSet& t) { t.Insert(); Rename(t); },
+                           [](TDataSet& t) { t.Delete(); }},
+        TEndingAfterGrowth{"InsertThenLocateFindingNothing", [](TDataSet& t) { t.Insert(); },
+                           [](TDataSet& t) { EXPECT_FALSE(t.Locate("Název", TVariant("Sýr"), 0)); }}),
+    [](const ::testing::TestParamInfo<TEndingAfterGrowth>& info) { return std::string(info.param.Name); });
 
 TEST_F(TDataLinkTest, EitherSideMayGoFirst) {
   auto link = std::make_unique<TLoggingLink>();

@@ -151,8 +151,9 @@ class TDataSet {
   virtual void InternalAddRecord(TRecordBuffer buffer, bool append) = 0;
   virtual void InternalRefresh() {}
   // Called inside a catch block for an error the dataset does not let through (a failing
-  // OnFilterRecord); rethrows unless a dataset reports errors in its own way.
-  virtual void InternalHandleException() { throw; }
+  // OnFilterRecord): the application's standard handling reports it (ReportException) and the
+  // work goes on, unless a dataset reports errors in its own way.
+  virtual void InternalHandleException();
   virtual void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) = 0;
   virtual void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) = 0;
   virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) = 0;
@@ -257,6 +258,7 @@ class TDataSet {
   void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent);
   void BeginInsertAppend();
   void EndInsertAppend();
+  void PutCursorBackAfterCancel(bool inserting);
   void FinishPost(void (TDataSet::*operation)());
   void PostAdded();
   void AddRecordWith(const std::vector<TVariant>& values, bool append);
@@ -288,6 +290,9 @@ class TDataSet {
   TDataSetState FState = dsInactive;
   bool FModified = false;
   bool FFound = false;
+  // While inserting: the record current before Insert or Append, where a cancel returns
+  // (empty when the dataset had none).
+  TBookmark FInsertOrigin;
 
   std::string FFilterText;
   TFilterOptions FFilterOptions = 0;

@@ -27,6 +27,7 @@ void TDataSet::BeginInsertAppend() {
   CheckCanModify();
   Run(BeforeInsert, *this);
   Run(BeforeScroll, *this);
+  FInsertOrigin = GetBookmark();
 }
 
 void TDataSet::EndInsertAppend() {
@@ -34,7 +35,7 @@ void TDataSet::EndInsertAppend() {
   try {
     DoOnNewRecord();
   } catch (...) {
-    UpdateCursorPos();
+    PutCursorBackAfterCancel(true);
     SetState(dsBrowse);
     Resync(0);
     throw;
@@ -120,10 +121,22 @@ void TDataSet::Cancel() {
   if (FState != dsEdit && FState != dsInsert) return;
   DataEvent(deCheckBrowseMode);
   Run(BeforeCancel, *this);
+  const bool inserting = FState == dsInsert;
   InternalCancel();
+  PutCursorBackAfterCancel(inserting);
   SetState(dsBrowse);
   Resync(0);
   Run(AfterCancel, *this);
+}
+
+// The buffers are read again from the cursor, which may stand anywhere by now (a grid that
+// grew while editing fetched records beyond the active one): it goes back to the edited record,
+// or to the record that was current before the insert.
+void TDataSet::PutCursorBackAfterCancel(bool inserting) {
+  CursorPosChanged();
+  if (!inserting) UpdateCursorPos();
+  else if (FInsertOrigin.empty()) InternalFirst();
+  else InternalGotoBookmark(FInsertOrigin.data());
 }
 
 void TDataSet::Delete() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/data/DataSet.h"
 
@@ -80,14 +81,17 @@ int TDataSet::RecNo() { return FActive ? GetRecNo() : -1; }
 
 void TDataSet::SetRecNo(int) {}
 
+// An exact resync reads the cursor's record into the spare buffer first: when it cannot be
+// read (a record the filter hides), the buffers still hold what the user sees.
 void TDataSet::Resync(TResyncMode mode) {
   CheckActive();
-  TRecordBuffer first = FBuffers[0];
   if (mode & rmExact) {
     CursorPosChanged();
-    if (GetRecord(first, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound);
-  } else if (GetRecord(first, gmCurrent, false) != grOK && GetRecord(first, gmNext, false) != grOK &&
-             GetRecord(first, gmPrior, false) != grOK) {
+    if (GetRecord(TempBuffer(), gmCurrent, true) != grOK) DatabaseError(SRecordNotFound);
+    std::swap(FBuffers.front(), FBuffers.back());
+  } else if (TRecordBuffer first = FBuffers[0]; GetRecord(first, gmCurrent, false) != grOK &&
+                                                 GetRecord(first, gmNext, false) != grOK &&
+                                                 GetRecord(first, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange);
     return;
@@ -122,8 +126,15 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (static_cast<int>(bookmark.size()) != FBookmarkSize) DatabaseError(SInvalidBookmark);
   Run(BeforeScroll, *this);
-  InternalGotoBookmark(bookmark.data());
-  Resync(rmExact | rmCenter);
+  try {
+    InternalGotoBookmark(bookmark.data());
+    Resync(rmExact | rmCenter);
+  } catch (...) {
+    // A failed move moves nothing: the cursor goes back to the record still current.
+    CursorPosChanged();
+    UpdateCursorPos();
+    throw;
+  }
   Run(AfterScroll, *this);
 }
 

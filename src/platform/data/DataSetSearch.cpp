@@ -1,6 +1,7 @@
 // Searching: key matching for Locate and Lookup, and FindFirst/FindNext/FindPrior/FindLast.
 
 #include "platform/data/DataSet.h"
+#include "platform/data/ExceptionReporter.h"
 #include "platform/data/VariantConvert.h"
 #include "platform/locale/Collation.h"
 
@@ -64,6 +65,8 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const TVariant:
 bool TDataSet::Locate(std::string_view, const TVariant&, TLocateOptions) { return false; }
 
 TVariant TDataSet::Lookup(std::string_view, const TVariant&, std::string_view) { return TVariant::Null(); }
+
+void TDataSet::InternalHandleException() { ReportException(); }
 
 bool TDataSet::FilterRecordAccepted(TRecordBuffer buffer) {
   if (!FFiltered || !FOnFilterRecord) return true;

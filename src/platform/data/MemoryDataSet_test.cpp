@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/data/DataTestFixture.h"
+#include "platform/data/ExceptionReporter.h"
 #include "platform/locale/Collation.h"
 
 namespace {
@@ -210,10 +213,75 @@ TEST_F(TMemoryDataSetTest, OnFilterRecordDecidesWithTheFilterText) {
   EXPECT_EQ(Table.RecordCount(), 4);
 }
 
-TEST_F(TMemoryDataSetTest, ErrorInOnFilterRecordReachesTheCaller) {
-  Table.SetOnFilterRecord([](TDataSet&, bool&) { throw EDatabaseError("bad handler"); });
-  EXPECT_EQ(DatabaseErrorOf([&] { Table.SetFiltered(true); }), "bad handler");
+std::vector<std::string> Reported;
+
+void RecordReported() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    Reported.push_back(error.what());
+  }
+}
+
+// Puts a reporter in force for the life of the object.
+class TReporterScope {
+ public:
+  explicit TReporterScope(TExceptionReporter reporter) : FPrevious(SetExceptionReporter(reporter)) {
+    Reported.clear();
+  }
+  ~TReporterScope() { SetExceptionReporter(FPrevious); }
+
+ private:
+  TExceptionReporter FPrevious;
+};
+
+// Fails for "Mléko" before deciding and for "Máslo" after hiding it; accepts even pieces.
+void FailingFilter(TDataSet& t, bool& accept) {
+  const std::string name = t.FieldByName("Název").AsString();
+  if (name == "Mléko") throw EDatabaseError("Cannot judge " + name);
+  accept = t.FieldByName("Počet Ks").AsInteger() % 2 == 0;
+  if (name == "Máslo") throw EDatabaseError("Cannot judge " + name);
+}
+
+TEST_F(TMemoryDataSetTest, ErrorInOnFilterRecordIsReportedAndTheFetchGoesOn) {
+  TReporterScope scope(RecordReported);
+  Table.SetOnFilterRecord(FailingFilter);
+  Table.SetFiltered(true);
   EXPECT_EQ(Table.State(), dsBrowse);
+  EXPECT_EQ(Name(), "Mléko");  // the error came before the record was refused
+  EXPECT_EQ(Reported, (std::vector<std::string>{"Cannot judge Mléko"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Mléko", "Chléb", "Mléko polotučné"}));
+  EXPECT_EQ(Table.RecordCount(), 3);
+  EXPECT_TRUE(Table.Locate("Název", TVariant("Mléko polotučné"), 0));
+  EXPECT_NE(std::count(Reported.begin(), Reported.end(), "Cannot judge Máslo"), 0);
+}
+
+TEST_F(TMemoryDataSetTest, WithoutAReporterTheErrorGoesToStandardError) {
+  TReporterScope scope(nullptr);
+  Table.SetOnFilterRecord(FailingFilter);
+  ::testing::internal::CaptureStderr();
+  Table.SetFiltered(true);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("Cannot judge Mléko\n"), std::string::npos) << written;
+  EXPECT_EQ(Table.RecordCount(), 3);
+}
+
+// The filter hides the bookmarked record: the move fails and the record the user sees stays
+// the one that is edited and posted.
+TEST_F(TMemoryDataSetTest, BookmarkOfAHiddenRecordMovesNothing) {
+  Table.Locate("Název", TVariant("Máslo"), 0);
+  const TBookmark hidden = Table.GetBookmark();
+  Table.SetFilterFactory(EqualityFilter);
+  Table.SetFilter("EAN = '8590000000028'");
+  Table.SetFiltered(true);
+  EXPECT_EQ(DatabaseErrorOf([&] { Table.GotoBookmark(hidden); }), "Record not found");
+  EXPECT_EQ(Name(), "Chléb");
+  Table.Edit();
+  Table.FieldByName("Počet Ks").SetAsInteger(20);
+  Table.Post();
+  Table.SetFiltered(false);
+  EXPECT_EQ(Table.Lookup("Název", TVariant("Chléb"), "Počet Ks"), TVariant(20));
+  EXPECT_EQ(Table.Lookup("Název", TVariant("Máslo"), "Počet Ks"), TVariant(3));
 }
 
 TEST_F(TMemoryDataSetTest, FindStepsThroughTheFilterTextAlsoWhileNotFiltered) {

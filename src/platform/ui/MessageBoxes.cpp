@@ -7,9 +7,15 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/data/ExceptionReporter.h"
+
 namespace {
 
 TMessageBoxes* Current = nullptr;
+
+// Errors the data framework reports without stopping (a failing OnFilterRecord) reach the
+// application's error dialog in every program that has one.
+[[maybe_unused]] const bool ReporterRegistered = (SetExceptionReporter(&ApplicationHandleException), true);
 
 QString ButtonText(TMsgDlgButton button) {
   switch (button) {

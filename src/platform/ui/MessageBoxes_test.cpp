@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "UiTestSupport.h"
+#include "platform/data/MemoryDataSet.h"
 
 TEST(MessageBoxesTest, RecordingBoxesRecordAndAnswerFromTheQueue) {
   TRecordingMessageBoxes boxes;
@@ -31,6 +32,22 @@ TEST(MessageBoxesTest, RecordingBoxesRecordAndAnswerFromTheQueue) {
   EXPECT_EQ(boxes.Texts(TRecordingMessageBoxes::mkQuestion).size(), 4u);
   EXPECT_EQ(boxes.Texts(TRecordingMessageBoxes::mkException),
             std::vector<QString>{QStringLiteral("Dataset not in edit or insert mode")});
+}
+
+TEST(MessageBoxesTest, ErrorsOfFilterHandlersReachTheErrorDialogAndTheRecordsStillShow) {
+  TRecordingMessageBoxes boxes;
+  TMessageBoxesScope scope(boxes);
+  TMemoryDataSet table;
+  table.FieldDefs().Add("Název", ftString, 40);
+  table.Open();
+  for (const char* name : {"Mléko", "Chléb"}) table.AppendRecord({TVariant(name)});
+  table.SetOnFilterRecord([](TDataSet& t, bool&) {
+    if (t.FieldByName("Název").AsString() == "Mléko") throw EDatabaseError("Filtr selhal");
+  });
+  table.SetFiltered(true);
+  boxes.Messages.clear();
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(boxes.Texts(TRecordingMessageBoxes::mkException), std::vector<QString>{QStringLiteral("Filtr selhal")});
 }
 
 TEST(MessageBoxesTest, QtBoxesShowTheTextWithCzechButtons) {
