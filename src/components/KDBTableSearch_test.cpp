@@ -172,6 +172,10 @@ TEST_F(TReceiptTableTest, LocateRunsInTheFilterStateAndAsksOnFilterRecord) {
 
 TEST_F(TReceiptTableTest, LocateErrors) {
   EXPECT_EQ(KDBRaisedBy([&] { T1.Locate("EAN;Název", TVariant("859"), 0); }), (TKDBRaised{30112, "Count of FieldNames (2) not equal counts of KeyValues (1) - Native error: 30112"}));
+  // A field that does not exist is refused also for the empty prefix, which every value has.
+  const int unknownField = KDBRaisedBy([&] { T1.Locate("Nic", TVariant("859"), 0); }).Code;
+  EXPECT_NE(unknownField, 0);
+  EXPECT_EQ(KDBRaisedBy([&] { T1.Locate("Nic", TVariant(""), loCaseInsensitive | loPartialKey); }).Code, unknownField);
   T1.Close();
   EXPECT_EQ(KDBRaisedBy([&] { T1.Locate("EAN", TVariant("859"), 0); }), (TKDBRaised{10271, "Cannot perform LOCATE on a closed dataset - Native error: 10271"}));
 }

@@ -1,5 +1,7 @@
 #include "receipt/un_lhutnik.h"
 
+#include "receipt/ReceiptPrompts.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -36,6 +38,7 @@ Tfrm_lhutnik::Tfrm_lhutnik(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Lhutnik - příjem"));
   setAttribute(Qt::WA_DeleteOnClose);
   setStyleSheet(ReceiptStyleSheet());
+  InstallReceiptPrompts();
   // The catalog is connected as soon as the window is built; its errors end the building
   // before any control exists.
   SetUpCatalog();

@@ -1,9 +1,9 @@
 #pragma once
 // A receipt window over a data folder of its own: a temporary folder with database/ holding
-// the two database files (empty: the components of this build only check that they exist),
-// seeded with a few deliveries and catalog products, and the process's current directory set
-// to the folder so that ./database/EAN.dbpr is the catalog. Today is 01.06.2013. Messages are
-// recorded instead of shown.
+// the two database files with their tables (made as the set-up makes them), seeded with a few
+// deliveries and catalog products, and the process's current directory set to the folder so
+// that ./database/EAN.dbpr is the catalog. Today is 01.06.2013. Messages are recorded instead of
+// shown.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "platform/ui/UiTestSupport.h"
 #include "components/KDBMain.h"
 #include "platform/ui/MessageBoxes.h"
+#include "receipt/ReceiptDatabases.h"
 #include "receipt/ReceiptEnvironment.h"
 #include "receipt/un_lhutnik.h"
 
@@ -28,8 +29,8 @@ class TReceiptWindowTest : public ::testing::Test {
 
   void SetUp() override {
     std::filesystem::create_directory(DataFolder());
-    std::ofstream{DataFolder() / "zboží.dbpr"};
-    std::ofstream{DataFolder() / "EAN.dbpr"};
+    CreateReceiptDatabase(ReceiptFile());
+    CreateCatalogDatabase(CatalogFile());
     PreviousDirectory = std::filesystem::current_path();
     std::filesystem::current_path(Folder);
     SetLhutnikDataFolder(DataFolder());
@@ -49,8 +50,8 @@ class TReceiptWindowTest : public ::testing::Test {
 
   // Fields: EAN, Název, DS, DMT, Poslední příjem, EXDS, EXDMT, Dodavatel, Číslo_faktury,
   // Podkategorie, Počet Ks.
-  void SeedReceipts(const TRows& rows) { KDBSeedTable(ReceiptFile(), "příjem", rows); }
-  void SeedCatalog(const std::string& table, const TRows& rows) { KDBSeedTable(CatalogFile(), table, rows); }
+  void SeedReceipts(const TRows& rows) { InsertReceiptRows(ReceiptFile(), "příjem", rows); }
+  void SeedCatalog(const std::string& table, const TRows& rows) { InsertReceiptRows(CatalogFile(), table, rows); }
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(DataFolder() / name, std::ios::binary) << bytes;
   }
