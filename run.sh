@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds (optimised) and starts the receipt window through the host program lhutnik.
 #   ./run.sh                         opens the window (needs a display)
+#   ./run.sh --samples               the same, with sample rows put into tables still empty
 #   ./run.sh --screenshot FILE.png   shows it offscreen, saves a picture of it and exits
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,17 +14,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKDB_BUILD_TESTS=OFF
 cmake --build "$build" --target lhutnik_host lhutnik
 
 bin="$root/$build/bin"
-data="$bin/database"
-# The window never creates its files: the first run gets empty database files (the tables are
-# kept in memory in this build) and a list of subcategories.
-mkdir -p "$data"
-for file in "zboží.dbpr" "EAN.dbpr"; do
-  [ -e "$data/$file" ] || : > "$data/$file"
-done
-[ -e "$data/podkat.prf" ] || printf 'Mléčné výrobky\r\nPečivo\r\nUzeniny\r\n' > "$data/podkat.prf"
+args=("$@")
+setup=(--setup-data)
+if [ "${#args[@]}" -ge 1 ] && [ "${args[0]}" = "--samples" ]; then
+  setup+=(--samples)
+  args=("${args[@]:1}")
+fi
+# The window never creates its files: the data folder beside the program gets what it lacks.
+(cd "$bin" && ./lhutnik "${setup[@]}")
 
 # A picture file named relative to where run.sh was called from.
-args=("$@")
 if [ "${#args[@]}" -eq 2 ] && [ "${args[0]}" = "--screenshot" ]; then
   case "${args[1]}" in
     /*) ;;
@@ -43,5 +43,4 @@ fi
 
 # The catalog is ./database/EAN.dbpr relative to the current directory: start beside it.
 cd "$bin"
-export LHUTNIK_SAMPLE_DATA=1
 exec ./lhutnik "${args[@]}"

@@ -26,7 +26,7 @@ constexpr const char* KSuppliers[] = {"Pekárna Šťastný s.r.o.", "Mlékárna 
                                       "Velkoobchod Dvořák", "Jihočeská mlékárna", "Kávovary Brno",
                                       "Zemědělské družstvo Úžice", "Těstárna Kolín"};
 constexpr const char* KSubcategories[] = {"Mléčné výrobky", "Pečivo", "Uzeniny", "Trvanlivé", "Nápoje",
-                                          "Sýry", "Ovoce a zelenina", "Drogerie"};
+                                          "Sýry", "Ovoce a zelenina", "Drogerie", "Mražené", "Cukrovinky"};
 constexpr int64_t RowsPerProduct = 50;
 constexpr int32_t FirstReceivedDay = 42005;  // 1.1.2015
 constexpr int32_t ReceivedDaySpan = 3650;

@@ -37,7 +37,7 @@ ALLOWED = {
     'tests/cli': ['tools/kdb', 'receipt', 'tools/lhutnik', 'tests/support'],
     'tests/receipt': ['receipt', 'tools/lhutnik', 'tests/support'],
     'tests/fuzz': ['engine/expressions', 'tests/support'],
-    'bench': ['engine/cursors', 'tests/support'],
+    'bench': ['engine/cursors', 'receipt', 'tests/support'],
 }
 
 # The tests beside a folder's code may also use the shared test helpers.

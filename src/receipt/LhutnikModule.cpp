@@ -1,28 +1,25 @@
-// The module's one export. LhutnikModal shows the receipt window modally and returns its modal
+// The module's exports. LhutnikModal shows the receipt window modally and returns its modal
 // result; a host that is not a Qt program gets an application object for the call.
+// LhutnikSetupData makes the data folder's missing files, with no window and no application.
 //
-// Two environment variables serve the demonstration run: LHUTNIK_SAMPLE_DATA=1 puts a few
-// sample records into empty tables, and LHUTNIK_SCREENSHOT=FILE.png saves a picture of the
-// window after its first mode-indicator tick and closes it; nobody is there to close a message
-// box then, so messages are printed to the standard error instead.
+// LHUTNIK_SCREENSHOT=FILE.png serves the demonstration run: it saves a picture of the window
+// after its first mode-indicator tick and closes it; nobody is there to close a message box
+// then, so messages are printed to the standard error instead.
 
 #include <QApplication>
 #include <QTimer>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <memory>
 
 #include "platform/ui/MessageBoxes.h"
+#include "receipt/DataSetup.h"
 #include "receipt/ReceiptEnvironment.h"
-#include "receipt/SampleData.h"
 #include "receipt/un_lhutnik.h"
 
 namespace {
-
-bool SampleDataWanted() {
-  const char* value = std::getenv("LHUTNIK_SAMPLE_DATA");
-  return value && std::string(value) == "1";
-}
 
 void ScheduleScreenshot(Tfrm_lhutnik& window, const QString& fileName) {
   QTimer::singleShot(window.Timer1.interval() + 100, &window, [&window, fileName] {
@@ -32,7 +29,6 @@ void ScheduleScreenshot(Tfrm_lhutnik& window, const QString& fileName) {
 }
 
 int32_t ShowWindow() {
-  if (SampleDataWanted()) SeedSampleData(LhutnikDataFolder() / "zboží.dbpr", "./database/EAN.dbpr");
   frm_lhutnik = new Tfrm_lhutnik;
   if (const char* screenshot = std::getenv("LHUTNIK_SCREENSHOT"))
     ScheduleScreenshot(*frm_lhutnik, QString::fromLocal8Bit(screenshot));
@@ -72,5 +68,17 @@ extern "C" __attribute__((visibility("default"))) int32_t LhutnikModal() {
     // The window could not be built (the catalog database cannot be opened, for instance).
     ApplicationHandleException();
     return 0;
+  }
+}
+
+// Answers the exit status: 0 when the data folder can serve the window, 1 when not (said on
+// the standard error).
+extern "C" __attribute__((visibility("default"))) int32_t LhutnikSetupData(int32_t withSamples) {
+  try {
+    return SetUpLhutnikData(LhutnikDataFolder(), withSamples != 0, std::cout, std::cerr) ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << "lhutnik: " << error.what() << "\n";
+    return 1;
   }
 }

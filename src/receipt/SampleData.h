@@ -1,7 +1,17 @@
 #pragma once
-// A few deliveries and catalog products for trying the window out, put into the tables of the
-// data folder when they are empty. Used by the demonstration run only (LHUTNIK_SAMPLE_DATA=1).
+// A few deliveries and catalog products for trying the window out, as rows of texts in the
+// tables' field order. Dates are in the ISO form, which reads the same under every locale.
 
-#include <filesystem>
+#include <string_view>
+#include <vector>
 
-void SeedSampleData(const std::filesystem::path& receiptFile, const std::filesystem::path& catalogFile);
+#include "receipt/ReceiptDatabases.h"
+
+struct TSampleRows {
+  std::string_view TableName;
+  std::vector<TReceiptRowTexts> Rows;
+};
+
+// The rows of the receipt database's tables, and of the catalog database's.
+std::vector<TSampleRows> SampleReceiptRows();
+std::vector<TSampleRows> SampleCatalogRows();

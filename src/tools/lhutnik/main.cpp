@@ -4,6 +4,13 @@
 //   lhutnik                        shows the receipt window; exits with its modal result
 //   lhutnik --screenshot FILE.png  shows it offscreen, saves a picture of it and exits: 0 when
 //                                  the picture was saved, 1 when not
+//   lhutnik --setup-data [--samples]
+//                                  makes what is missing of the data folder database/ beside
+//                                  the program (the folder, zboží.dbpr, EAN.dbpr, podkat.prf),
+//                                  with --samples also sample rows in its empty tables; no
+//                                  window. Exits 0 when the folder can serve the window, 1 not
+//
+// A wrong command line exits 2.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -20,8 +27,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: lhutnik [--screenshot FILE.png]\n");
-  return 64;
+  std::fprintf(stderr, "usage: lhutnik [--screenshot FILE.png | --setup-data [--samples]]\n");
+  return 2;
 }
 
 // The offscreen platform's screen for the picture: a common desktop size rather than its
@@ -48,9 +55,45 @@ void RequestScreenshot(const char* fileName) {
   setenv("LHUTNIK_SCREENSHOT", fileName, 1);
 }
 
+// The receipt module loaded from the program's folder; nil, said on the standard error, when it
+// cannot be.
+void* LoadModule() {
+  std::string modulePath;
+  try {
+    modulePath = (HostExecutableFolder() / "liblhutnik.so").string();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "lhutnik: cannot find the program's folder: %s\n", error.what());
+    return nullptr;
+  }
+  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) std::fprintf(stderr, "lhutnik: cannot load the receipt module %s: %s\n", modulePath.c_str(), dlerror());
+  return module;
+}
+
+// The module's export of that name; nil, said on the standard error, when it has none.
+template <typename TFunction>
+TFunction ModuleFunction(void* module, const char* name) {
+  auto function = reinterpret_cast<TFunction>(dlsym(module, name));
+  if (!function) std::fprintf(stderr, "lhutnik: the receipt module does not export %s: %s\n", name, dlerror());
+  return function;
+}
+
+int SetUpData(bool samples) {
+  void* module = LoadModule();
+  if (!module) return 1;
+  using TLhutnikSetupData = int32_t (*)(int32_t);
+  auto setupData = ModuleFunction<TLhutnikSetupData>(module, "LhutnikSetupData");
+  return setupData ? static_cast<int>(setupData(samples ? 1 : 0)) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--setup-data") == 0) {
+    const bool samples = argc == 3 && std::strcmp(argv[2], "--samples") == 0;
+    if (argc > 3 || (argc == 3 && !samples)) return Usage();
+    return SetUpData(samples);
+  }
   const char* screenshot = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
     screenshot = argv[2];
@@ -60,24 +103,11 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
-  std::string modulePath;
-  try {
-    modulePath = (HostExecutableFolder() / "liblhutnik.so").string();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "lhutnik: cannot find the program's folder: %s\n", error.what());
-    return 1;
-  }
-  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    std::fprintf(stderr, "lhutnik: cannot load the receipt module %s: %s\n", modulePath.c_str(), dlerror());
-    return 1;
-  }
+  void* module = LoadModule();
+  if (!module) return 1;
   using TLhutnikModal = int32_t (*)();
-  auto lhutnikModal = reinterpret_cast<TLhutnikModal>(dlsym(module, "LhutnikModal"));
-  if (!lhutnikModal) {
-    std::fprintf(stderr, "lhutnik: %s does not export LhutnikModal: %s\n", modulePath.c_str(), dlerror());
-    return 1;
-  }
+  auto lhutnikModal = ModuleFunction<TLhutnikModal>(module, "LhutnikModal");
+  if (!lhutnikModal) return 1;
   const int32_t result = lhutnikModal();
   if (!ScreenFile.empty()) unlink(ScreenFile.c_str());
   if (screenshot) return access(screenshot, F_OK) == 0 ? 0 : 1;

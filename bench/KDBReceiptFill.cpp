@@ -1,0 +1,135 @@
+// kdb_receipt_fill FOLDER ROWS [--per-transaction N]
+//
+// Puts ROWS made-up deliveries into FOLDER/zboží.dbpr, for trying the receipt window and the
+// engine on a large table. The file is made with the receipt table's stored schema and indexes
+// when it is missing; rows are added to the table of an existing one. The rows come from the
+// benchmarks' row generator (Czech product names, EAN-13 codes, ten subcategories, ten years of
+// dates) and go in through one cursor, N rows to a transaction (default 50 000). Progress goes
+// to the standard error; the time taken to the standard output. Exits 0, 1 on a failure, 2 on
+// a wrong command line.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "KDBReceiptRows.h"
+#include "engine/base/KDBException.h"
+#include "engine/cursors/KDBLocalCursor.h"
+#include "engine/sessions/KDBLocalSession.h"
+#include "receipt/ReceiptDatabases.h"
+
+namespace {
+
+constexpr int64_t DefaultRowsPerTransaction = 50000;
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "kdb_receipt_fill: %s\nusage: kdb_receipt_fill FOLDER ROWS [--per-transaction N]\n", problem);
+  return 2;
+}
+
+bool ParseCount(const char* text, int64_t& count) {
+  char* end = nullptr;
+  count = std::strtoll(text, &end, 10);
+  return *text != '\0' && *end == '\0' && count >= 0;
+}
+
+// The receipt table's fields in its stored order (ReceiptDatabases.h).
+enum TReceiptFieldNo : int32_t {
+  rfEAN, rfName, rfDS, rfDMT, rfReceived, rfEXDS, rfEXDMT, rfSupplier, rfInvoice, rfSubcategory, rfPieces
+};
+
+class TReceiptWriter {
+ public:
+  explicit TReceiptWriter(TKDBLocalCursor& cursor) : FCursor(cursor) {}
+
+  void Insert(const TReceiptRow& row) {
+    FCursor.InternalInitRecord(FCursor.RecordBuffer, true);
+    SetText(rfEAN, row.EAN);
+    SetText(rfName, row.Name);
+    SetDate(rfDS, row.DS);
+    SetDate(rfDMT, row.DMT);
+    SetDate(rfReceived, row.Received);
+    SetDateTime(rfEXDS, row.EXDS);
+    SetDateTime(rfEXDMT, row.EXDMT);
+    SetText(rfSupplier, row.Supplier);
+    SetText(rfInvoice, row.Invoice);
+    SetText(rfSubcategory, row.Subcategory);
+    SetText(rfPieces, row.Pieces);
+    FCursor.InternalPost(true);
+    if (FCursor.FErrorCode != 0) throw EKDBEngineError(FCursor.FErrorCode, FCursor.FErrorMessage);
+  }
+
+ private:
+  void SetText(int32_t fieldNo, const std::string& text) {
+    FValue.SetAsAnsiString(text);
+    FCursor.SetFieldValue(FValue, fieldNo);
+  }
+  void SetDate(int32_t fieldNo, int32_t day) {
+    FValue.SetAsTDate(day);
+    FCursor.SetFieldValue(FValue, fieldNo);
+  }
+  void SetDateTime(int32_t fieldNo, double dateTime) {
+    FValue.SetAsTDateTime(dateTime);
+    FCursor.SetFieldValue(FValue, fieldNo);
+  }
+
+  TKDBLocalCursor& FCursor;
+  TKDBVariant FValue;
+};
+
+void Fill(const std::filesystem::path& file, int64_t rowCount, int64_t rowsPerTransaction) {
+  TKDBLocalSession session;
+  session.FDatabaseName = file.string();
+  session.FDatabaseFileName = file.string();
+  session.SetConnected(true);
+  {
+    TKDBLocalCursor cursor(session);
+    cursor.TableName = std::string(KReceiptTableName);
+    cursor.OpenTableByFieldDefs({}, {}, {});
+    TReceiptWriter writer(cursor);
+    TReceiptRow row;
+    for (int64_t rowNo = 0; rowNo < rowCount;) {
+      session.StartTransaction();
+      const int64_t end = std::min(rowCount, rowNo + rowsPerTransaction);
+      for (; rowNo < end; ++rowNo) {
+        MakeReceiptRow(rowNo, rowCount, row);
+        writer.Insert(row);
+      }
+      session.Commit(true);
+      std::fprintf(stderr, "\r%lld of %lld rows", static_cast<long long>(rowNo), static_cast<long long>(rowCount));
+    }
+    if (rowCount > 0) std::fprintf(stderr, "\n");
+  }
+  session.SetConnected(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && !(argc == 5 && std::string_view(argv[3]) == "--per-transaction"))
+    return Usage("FOLDER and ROWS are expected");
+  int64_t rowCount = 0;
+  int64_t rowsPerTransaction = DefaultRowsPerTransaction;
+  if (!ParseCount(argv[2], rowCount)) return Usage("ROWS must be a whole number");
+  if (argc == 5 && (!ParseCount(argv[4], rowsPerTransaction) || rowsPerTransaction == 0))
+    return Usage("--per-transaction needs a whole number above 0");
+  const std::filesystem::path file = std::filesystem::path(argv[1]) / KReceiptDatabaseFileName;
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    std::printf("%s %s\n", CreateReceiptDatabase(file) ? "Created" : "Adding to", file.c_str());
+    std::fflush(stdout);
+    Fill(file, rowCount, rowsPerTransaction);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("%lld rows in %.1f s (%.0f rows/s)\n", static_cast<long long>(rowCount), seconds.count(),
+                seconds.count() > 0 ? static_cast<double>(rowCount) / seconds.count() : 0.0);
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kdb_receipt_fill: %s\n", error.what());
+    return 1;
+  }
+}

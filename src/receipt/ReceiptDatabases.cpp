@@ -1,0 +1,187 @@
+#include "receipt/ReceiptDatabases.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "engine/base/KDBException.h"
+#include "engine/cursors/KDBLocalCursor.h"
+#include "engine/metadata/KDBIndexDef.h"
+#include "engine/sessions/KDBLocalSession.h"
+#include "platform/locale/AsciiCase.h"
+#include "receipt/NewFilePlacement.h"
+
+namespace {
+
+constexpr TReceiptFieldSchema KReceiptFields[] = {
+    {"EAN", aftString, 60},
+    {"Název", aftString, 200},
+    {"DS", aftDate, 0},
+    {"DMT", aftDate, 0},
+    {"Poslední příjem", aftDate, 0},
+    {"EXDS", aftDateTime, 0},
+    {"EXDMT", aftDateTime, 0},
+    {"Dodavatel", aftString, 200},
+    {"Číslo_faktury", aftString, 60},
+    {"Podkategorie", aftString, 100},
+    {"Počet Ks", aftString, 40},
+};
+
+// Keys keep enough of a name or subcategory to tell most of them apart without their rows.
+constexpr TReceiptIndexSchema KReceiptIndexes[] = {
+    {"ByEAN", "EAN", true, 20},
+    {"ByNázev", "Název", false, 48},
+    {"ByČísloFaktury", "Číslo_faktury", false, 24},
+    {"ByPodkategorie", "Podkategorie", false, 32},
+    {"ByDS", "DS", false, 20},
+    {"ByDMT", "DMT", false, 20},
+};
+
+constexpr TReceiptFieldSchema KCatalogFields[] = {
+    {"EAN", aftString, 60},
+    {"Název", aftString, 200},
+    {"Podkategorie", aftString, 100},
+};
+
+constexpr TReceiptIndexSchema KCatalogIndexes[] = {
+    {"ByEAN", "EAN", true, 20},
+};
+
+constexpr TReceiptTableSchema KReceiptTables[] = {
+    {KReceiptTableName, KReceiptFields, KReceiptIndexes},
+};
+
+constexpr TReceiptTableSchema KCatalogTables[] = {
+    {KEanCatalogTableName, KCatalogFields, KCatalogIndexes},
+    {KRegistrationCatalogTableName, KCatalogFields, KCatalogIndexes},
+};
+
+// A session on a database file of this process's engine; disconnects when it goes.
+class TConnectedSession {
+ public:
+  TConnectedSession(const std::filesystem::path& file, bool multiUser, bool create) {
+    FSession.FDatabaseName = file.string();
+    FSession.FDatabaseFileName = file.string();
+    FSession.FMultiUser = multiUser;
+    if (create) FSession.CreateDatabase();
+    FSession.SetConnected(true);
+  }
+  ~TConnectedSession() {
+    try {
+      FSession.SetConnected(false);
+    } catch (...) {
+      // Whatever the work reported stands; a failure to close adds nothing to it.
+    }
+  }
+  TConnectedSession(const TConnectedSession&) = delete;
+  TConnectedSession& operator=(const TConnectedSession&) = delete;
+
+  TKDBLocalSession& Session() { return FSession; }
+
+  std::unique_ptr<TKDBLocalCursor> OpenTable(std::string_view tableName) {
+    auto cursor = std::make_unique<TKDBLocalCursor>(FSession);
+    cursor->TableName = std::string(tableName);
+    cursor->OpenTableByFieldDefs({}, {}, {});
+    return cursor;
+  }
+
+ private:
+  TKDBLocalSession FSession;
+};
+
+void CreateTables(const std::filesystem::path& file, std::span<const TReceiptTableSchema> tables) {
+  TConnectedSession connection(file, false, true);
+  for (const TReceiptTableSchema& table : tables) {
+    TKDBFieldDefs fields;
+    TKDBIndexDefs indexes;
+    table.AddDefinitions(fields, indexes);
+    TKDBLocalCursor cursor(connection.Session());
+    cursor.TableName = std::string(table.Name);
+    cursor.CreateTable(fields, indexes, {});
+  }
+}
+
+void SetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text) {
+  if (text.empty()) return;  // a new row starts with every field NULL
+  TKDBVariant value;
+  value.SetAsAnsiString(text);
+  cursor.SetFieldValue(value, fieldNo);
+}
+
+void InsertRow(TKDBLocalCursor& cursor, const TReceiptRowTexts& texts) {
+  const int32_t fieldCount = cursor.FVisibleFieldDefs.GetCount();
+  if (static_cast<int32_t>(texts.size()) != fieldCount)
+    throw std::invalid_argument("a row of table '" + cursor.TableName + "' has " + std::to_string(fieldCount) +
+                                " fields, not " + std::to_string(texts.size()));
+  cursor.InternalInitRecord(cursor.RecordBuffer, true);
+  for (int32_t fieldNo = 0; fieldNo < fieldCount; ++fieldNo)
+    SetFieldFromText(cursor, fieldNo, texts[static_cast<size_t>(fieldNo)]);
+  cursor.InternalPost(true);
+  if (cursor.FErrorCode != 0) throw EKDBEngineError(cursor.FErrorCode, cursor.FErrorMessage);
+}
+
+}  // namespace
+
+void TReceiptTableSchema::AddDefinitions(TKDBFieldDefs& fields, TKDBIndexDefs& indexes) const {
+  for (const TReceiptFieldSchema& field : Fields) fields.AddFieldDef(field.Name, field.Type, field.Size);
+  for (const TReceiptIndexSchema& index : Indexes) {
+    TKDBIndexDef& def = *indexes.AddCreated();
+    def.FName = index.Name;
+    def.AssignByNames({index.FieldName}, {"ASC"}, {index.CaseInsensitive ? "NO_CASE" : "CASE"});
+    def.Column(0).FMaxIndexedSize = index.MaxIndexedSize;
+  }
+}
+
+std::span<const TReceiptTableSchema> ReceiptDatabaseTables() { return KReceiptTables; }
+std::span<const TReceiptTableSchema> CatalogDatabaseTables() { return KCatalogTables; }
+
+const TReceiptTableSchema* FindReceiptTableSchema(std::string_view tableName) {
+  for (const auto tables : {ReceiptDatabaseTables(), CatalogDatabaseTables()})
+    for (const TReceiptTableSchema& table : tables)
+      if (SameTextIgnoringAsciiCase(table.Name, tableName)) return &table;
+  return nullptr;
+}
+
+bool CreateReceiptDatabase(const std::filesystem::path& path) {
+  return PlaceNewFile(path, [](const std::filesystem::path& temporary) { CreateTables(temporary, KReceiptTables); });
+}
+
+bool CreateCatalogDatabase(const std::filesystem::path& path) {
+  return PlaceNewFile(path, [](const std::filesystem::path& temporary) { CreateTables(temporary, KCatalogTables); });
+}
+
+void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_view tableName,
+                       const std::vector<TReceiptRowTexts>& rows) {
+  TConnectedSession connection(databaseFile, true, false);
+  auto cursor = connection.OpenTable(tableName);
+  TKDBLocalSession& session = connection.Session();
+  session.StartTransaction();
+  try {
+    for (const TReceiptRowTexts& row : rows) InsertRow(*cursor, row);
+    session.Commit(true);
+  } catch (...) {
+    try {
+      session.Rollback();
+    } catch (...) {
+      // The failure that stopped the rows is the one to report.
+    }
+    throw;
+  }
+}
+
+int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName) {
+  TConnectedSession connection(databaseFile, true, false);
+  return connection.OpenTable(tableName)->GetRecordCount();
+}
+
+std::string DatabaseFileProblem(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables) {
+  std::string missing;
+  try {
+    TConnectedSession connection(path, true, false);
+    for (const TReceiptTableSchema& table : tables)
+      if (!connection.Session().TableExists(std::string(table.Name)))
+        missing += (missing.empty() ? "it has no table \"" : ", no table \"") + std::string(table.Name) + "\"";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return missing;
+}
