@@ -8,16 +8,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/locale/TextCodec.h"
+
 namespace {
 
 std::runtime_error FileError(const char* what, const std::filesystem::path& path) {
   return std::runtime_error(std::string(what) + " \"" + path.string() + "\". " + std::strerror(errno));
 }
 
+// A file without a byte-order mark that is no valid UTF-8 was written on a Czech Windows
+// machine, in its code page.
 QString DecodeText(const QByteArray& bytes) {
-  auto encoding = QStringConverter::encodingForData(bytes);
-  QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-  return decoder(bytes);  // the decoder drops the byte-order mark
+  const auto marked = QStringConverter::encodingForData(bytes);
+  QStringDecoder decoder(marked.value_or(QStringConverter::Utf8));
+  const QString text = decoder(bytes);  // the decoder drops the byte-order mark
+  if (marked || !decoder.hasError()) return text;
+  return QString::fromStdString(CodePageToAnsi(bytes.toStdString(), "windows-1250"));
 }
 
 }  // namespace

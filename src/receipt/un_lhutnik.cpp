@@ -210,8 +210,8 @@ void Tfrm_lhutnik::ConnectHandlers() {
   onChange(sEdit1, &Tfrm_lhutnik::sEdit1Change);
   onChange(dt1, &Tfrm_lhutnik::dt1Change);
   onChange(dt2, &Tfrm_lhutnik::dt1Change);
-  connect(sSpinEdit1, &QSpinBox::textChanged, this, [this] { sSpinEdit1Change(); });
-  connect(sSpinEdit2, &QSpinBox::textChanged, this, [this] { sSpinEdit2Change(); });
+  connect(sSpinEdit1, &TSpinEdit::EditTextChanged, this, [this] { sSpinEdit1Change(); });
+  connect(sSpinEdit2, &TSpinEdit::EditTextChanged, this, [this] { sSpinEdit2Change(); });
 
   const auto onClick = [this](QAbstractButton* button, void (Tfrm_lhutnik::*handler)()) {
     connect(button, &QAbstractButton::clicked, this, [this, handler] { HandleErrors([this, handler] { (this->*handler)(); }); });

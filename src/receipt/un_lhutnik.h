@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "components/KDBMain.h"
 #include "platform/data/DataSource.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogKeys.h"
 #include "platform/ui/Ean13.h"
+#include "platform/ui/SpinEdit.h"
 
 class QCloseEvent;
 
@@ -79,8 +81,8 @@ class Tfrm_lhutnik : public QWidget {
   TDBDateEdit* sDBDateEdit2;
   TDBDateEdit* sDBDateEdit3;
   TDBEdit* sDBEdit2;
-  QSpinBox* sSpinEdit1;
-  QSpinBox* sSpinEdit2;
+  TSpinEdit* sSpinEdit1;
+  TSpinEdit* sSpinEdit2;
   QComboBox* podkat;
   TDBEdit* dbPodkat;
   QPushButton* sBitBtn1;
@@ -135,6 +137,9 @@ class Tfrm_lhutnik : public QWidget {
   void T1EditError() {}
 
   // Subcategories.
+  // The receipt table's field "Podkategorie"; none while the table is closed. A subcategory
+  // name may be no longer than it holds.
+  const TField* SubcategoryField() const { return T1.FindField("Podkategorie"); }
   void LoadSubcategories();
   void dbPodkatChange();
   void list_tableClick();
@@ -172,7 +177,14 @@ class Tfrm_lhutnik : public QWidget {
   void SetTabOrder();
   void CheckDate(TDBDateEdit* edit, int line, bool future);
   void ShowToday(TDBDateEdit* edit);
-  void UpdateCatalog(TKDBTable& table, bool exists);
+  // What a stock-in writes into the catalog, and into which of its tables.
+  struct TCatalogEntry {
+    std::string Code;
+    std::string Name;
+    std::string Subcategory;
+    bool IsEan;
+  };
+  void UpdateCatalog(TKDBTable& table, bool exists, const TCatalogEntry& entry);
   void ApplyFilter(const std::string& filterText);
   void SetModeButtons(const QString& caption, bool editing);
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/ui/FieldTextValidator.h"
 #include "receipt/ReceiptLayout.h"
 #include "receipt/un_lhutnik.h"
 
@@ -53,8 +54,8 @@ TDBDateEdit* DataDateEdit(const char* name, TDataSource* source, const char* fie
   return edit;
 }
 
-QSpinBox* LeadDaysEdit(const char* name, int maximum, int value) {
-  auto* edit = Named(new QSpinBox, name);
+TSpinEdit* LeadDaysEdit(const char* name, int maximum, int value) {
+  auto* edit = Named(new TSpinEdit, name);
   edit->setRange(3, maximum);
   edit->setValue(value);
   return edit;
@@ -158,6 +159,7 @@ QWidget* Tfrm_lhutnik::CreateEntryPanel() {
   podkat = Named(new QComboBox, "podkat");
   podkat->setEditable(true);
   podkat->setInsertPolicy(QComboBox::NoInsert);
+  podkat->setValidator(new TFieldTextValidator([this] { return SubcategoryField(); }, podkat));
   dbPodkat = DataEdit("dbPodkat", &ds1, "Podkategorie");
   dbPodkat->setVisible(false);
 

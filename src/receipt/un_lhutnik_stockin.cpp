@@ -36,33 +36,36 @@ void Tfrm_lhutnik::sBitBtn5Click() {
 void Tfrm_lhutnik::sBitBtn3Click() { T1.Delete(); }
 
 void Tfrm_lhutnik::sBitBtn2Click() {
-  if (podkat->currentText().isEmpty() || ed_nazev_produktu->text().isEmpty() || ed_id_produktu->text().isEmpty() ||
-      sDBEdit2->text().isEmpty()) {
+  // Taken before posting: a record filed under a subcategory the grid is not filtered on
+  // leaves the view when posted, and the edits then show a neighbouring record.
+  const TCatalogEntry entry{.Code = ed_id_produktu->text().toStdString(),
+                            .Name = ed_nazev_produktu->text().toStdString(),
+                            .Subcategory = podkat->currentText().toStdString(),
+                            .IsEan = sRadioButton1->isChecked()};
+  if (entry.Subcategory.empty() || entry.Name.empty() || entry.Code.empty() || sDBEdit2->text().isEmpty()) {
     MessageBoxes().ShowMessage(KMissingFields);
     return;
   }
-  T1.FieldByName("Podkategorie").SetAsString(podkat->currentText().toStdString());
+  T1.FieldByName("Podkategorie").SetAsString(entry.Subcategory);
   T1.FieldByName("EXDS").SetAsDateTime(sDBDateEdit1->Date() - LeadDays(sSpinEdit1));
   T1.FieldByName("EXDMT").SetAsDateTime(sDBDateEdit2->Date() - LeadDays(sSpinEdit2));
   T1.Post();
   sBitBtn5->setEnabled(true);
-  const auto found = [this](TKDBTable& table) {
-    return table.Locate("EAN", TVariant(ed_id_produktu->text().toStdString()), loCaseInsensitive | loPartialKey);
+  const auto found = [&entry](TKDBTable& table) {
+    return table.Locate("EAN", TVariant(entry.Code), loCaseInsensitive | loPartialKey);
   };
-  const bool ean = sRadioButton1->isChecked();
-  if (ean && !found(tabean)) UpdateCatalog(tabean, false);
-  if (ean && found(tabean)) UpdateCatalog(tabean, true);
-  if (!ean && !found(tabreg)) UpdateCatalog(tabreg, false);
-  if (!ean && found(tabreg)) UpdateCatalog(tabreg, true);
+  if (entry.IsEan && !found(tabean)) UpdateCatalog(tabean, false, entry);
+  if (entry.IsEan && found(tabean)) UpdateCatalog(tabean, true, entry);
+  if (!entry.IsEan && !found(tabreg)) UpdateCatalog(tabreg, false, entry);
+  if (!entry.IsEan && found(tabreg)) UpdateCatalog(tabreg, true, entry);
 }
 
-// Writes the code, name and subcategory of the entry into a new catalog record or into the
-// one a Locate has found.
-void Tfrm_lhutnik::UpdateCatalog(TKDBTable& table, bool exists) {
+// Writes the entry into a new catalog record or into the one a Locate has found.
+void Tfrm_lhutnik::UpdateCatalog(TKDBTable& table, bool exists, const TCatalogEntry& entry) {
   exists ? table.Edit() : table.Insert();
-  table.FieldByName("EAN").SetAsString(ed_id_produktu->text().toStdString());
-  table.FieldByName("Název").SetAsString(ed_nazev_produktu->text().toStdString());
-  table.FieldByName("Podkategorie").SetAsString(podkat->currentText().toStdString());
+  table.FieldByName("EAN").SetAsString(entry.Code);
+  table.FieldByName("Název").SetAsString(entry.Name);
+  table.FieldByName("Podkategorie").SetAsString(entry.Subcategory);
   table.Post();
 }
 
@@ -86,14 +89,9 @@ void Tfrm_lhutnik::CheckDate(TDBDateEdit* edit, int line, bool future) {
   }
 }
 
-// Puts today into a date edit, and into its field while a record is entered or edited: the
-// edit may be showing a new record just now, and a change made while it shows the field
-// would not count as the user's.
-void Tfrm_lhutnik::ShowToday(TDBDateEdit* edit) {
-  const TDateTime today = LhutnikToday();
-  edit->SetDate(today);
-  if (Editing(T1) && edit->Field()) edit->Field()->SetAsDateTime(today);
-}
+// Puts today into a date edit; while a record is entered or edited, the edit writes it into the
+// field as any change of its text.
+void Tfrm_lhutnik::ShowToday(TDBDateEdit* edit) { edit->SetDate(LhutnikToday()); }
 
 void Tfrm_lhutnik::sDBDateEdit11Change() {
   SwallowErrors([this] { CheckDate(sDBDateEdit1, 4, false); });

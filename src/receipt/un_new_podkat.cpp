@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/ui/FieldTextValidator.h"
 #include "receipt/un_lhutnik.h"
 
 Tfrm_new_podkat::Tfrm_new_podkat(Tfrm_lhutnik& receiptWindow)
@@ -15,6 +16,7 @@ Tfrm_new_podkat::Tfrm_new_podkat(Tfrm_lhutnik& receiptWindow)
   setWindowTitle(QStringLiteral("Lhutnik - přidání podkategorie"));
   sEdit1 = new QLineEdit;
   sEdit1->setObjectName(QStringLiteral("sEdit1"));
+  sEdit1->setValidator(new TFieldTextValidator([&receiptWindow] { return receiptWindow.SubcategoryField(); }, sEdit1));
   sButton1 = new QPushButton(QStringLiteral("Přidat"));
   sButton1->setObjectName(QStringLiteral("sButton1"));
   sButton1->setDefault(true);

@@ -1,6 +1,6 @@
 #pragma once
 // The add-subcategory dialog: the name typed in it is appended to the receipt window's
-// subcategory list as it is, without checks.
+// subcategory list as it is. It takes no longer name than the receipt record holds.
 
 #include <QDialog>
 #include <QLineEdit>

@@ -199,13 +199,47 @@ TEST_F(TSubcategoryTest, RemovingTheLastNameSwitchesTheFilterOff) {
   EXPECT_FALSE(window.T1.Filtered());
 }
 
+// A list written on a Czech Windows machine is in its code page; closing writes it in UTF-8.
+TEST_F(TSubcategoryTest, ListInTheWindowsCodePageKeepsItsNames) {
+  WriteFile("podkat.prf", "Ml\xE9\xE8n\xE9\r\nPe\xE8ivo\r\n\x8Aunky a \x9Elu\x9Dou\xE8k\xE9 s\xFDry\r\n");
+  Tfrm_lhutnik& window = Open();
+  ASSERT_EQ(window.list_table->count(), 3);
+  EXPECT_EQ(window.list_table->item(0)->text(), QStringLiteral("Mléčné"));
+  EXPECT_EQ(window.podkat->itemText(2), QStringLiteral("Šunky a žluťoučké sýry"));
+  EXPECT_EQ(Shown("Název"), (std::vector<std::string>{"Mléko", "Máslo"}));
+  ASSERT_TRUE(window.close());
+  EXPECT_EQ(ReadFile("podkat.prf"), "Mléčné\r\nPečivo\r\nŠunky a žluťoučké sýry\r\n");
+}
+
+// A subcategory name, typed into the combo box or into the add dialog, is no longer than the
+// receipt record's "Podkategorie" holds, counted in bytes of UTF-8.
+TEST_F(TSubcategoryTest, NamesAreNoLongerThanTheRecordHolds) {
+  WriteFile("podkat.prf", "Pečivo\r\n");
+  Tfrm_lhutnik& window = Open();
+  const int size = window.T1.FieldByName("Podkategorie").Size();
+  const QString longest(size / 2, u'ě');  // two bytes each
+  Type(window.podkat->lineEdit(), QString(size, u'ě'));
+  EXPECT_EQ(window.podkat->currentText(), longest);
+
+  OnNextModalDialog([&](QWidget* dialog) {
+    auto* add = static_cast<Tfrm_new_podkat*>(dialog);
+    FocusWidget(add->sEdit1);
+    TypeText(add->sEdit1, QString(size, u'ě'));
+    QTest::mouseClick(add->sButton1, Qt::LeftButton);
+  });
+  Click(window.btnAddPodkat);
+  ASSERT_EQ(window.list_table->count(), 2);
+  EXPECT_EQ(window.list_table->item(1)->text(), longest);
+}
+
 TEST(TSubcategoryFile, ReadsEveryEncodingAndLineEnd) {
   EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("a\r\nb\rc\n\nd")),
             (std::vector<QString>{"a", "b", "c", "", "d"}));
   EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("\r\n")), std::vector<QString>{""});
   EXPECT_TRUE(SplitSubcategoryLines(QString()).empty());
 
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "lhutnik_podkat_utf16.prf";
+  const TTestFolder folder;
+  const std::filesystem::path path = folder.File("podkat.prf");
   const QString text = QStringLiteral("Mléčné\r\nPečivo\r\n");
   std::ofstream(path, std::ios::binary) << std::string("\xFF\xFE", 2)
                                         << std::string(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

@@ -7,8 +7,9 @@ namespace {
 
 class TStockInTest : public TReceiptWindowTest {
  protected:
-  // Starts a new record and fills in every field of a delivery.
-  void EnterDelivery(const QString& code, const QString& name, const QString& subcategory) {
+  // Starts a new record and fills in every field of a delivery; the dates are typed as digits.
+  void EnterDelivery(const QString& code, const QString& name, const QString& subcategory,
+                     const QString& ds = QStringLiteral("10062013"), const QString& dmt = QStringLiteral("20062013")) {
     Tfrm_lhutnik& window = *Window;
     Click(window.sBitBtn1);
     ASSERT_EQ(window.T1.State(), dsInsert);
@@ -16,10 +17,31 @@ class TStockInTest : public TReceiptWindowTest {
     Type(window.ed_nazev_produktu, name);
     Type(window.db_firma, QStringLiteral("Mlékárna Hlinsko"));
     Type(window.sDBEdit1, QStringLiteral("F-2013-017"));
-    TypeDate(window.sDBDateEdit1, QStringLiteral("10062013"));
-    TypeDate(window.sDBDateEdit2, QStringLiteral("20062013"));
+    Type(window.sDBDateEdit1, ds);
+    Type(window.sDBDateEdit2, dmt);
     Type(window.sDBEdit2, QStringLiteral("24"));
     Type(window.podkat->lineEdit(), subcategory);
+  }
+
+  // "EAN|Název|Podkategorie" of every record of a catalog table.
+  static std::vector<std::string> CatalogRows(TKDBTable& table) {
+    std::vector<std::string> rows;
+    for (table.First(); !table.Eof(); table.Next())
+      rows.push_back(table.FieldByName("EAN").AsString() + "|" + table.FieldByName("Název").AsString() + "|" +
+                     table.FieldByName("Podkategorie").AsString());
+    return rows;
+  }
+
+  // The digits of 1 January of the year `years` after this one, as a date is typed.
+  static QString NewYearDigits(int years) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    return QStringLiteral("0101%1").arg(year + years);
+  }
+  static TDateTime NewYear(int years) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    return EncodeDate(year + years, 1, 1);
   }
 
   static std::string DateText(TDateTime value) {
@@ -70,6 +92,89 @@ TEST_F(TStockInTest, FullStockInWritesTheRecordItsWarningDatesAndTheCatalog) {
   EXPECT_EQ(DateText(t1.FieldByName("EXDS").AsDateTime()), "06.06.2013 00:00");
   QTRY_VERIFY_WITH_TIMEOUT(!window.sBitBtn2->isEnabled(), 700);
   EXPECT_EQ(window.lbRezim->text(), QStringLiteral("režim procházení"));
+}
+
+// With the real clock, dates typed digit by digit over a selected date: a date is checked only
+// once all its digits are in, not when the day and month already read as a day of this year.
+TEST_F(TStockInTest, TypedDatesAreCheckedWhenWholeWithTheRealClock) {
+  SetLhutnikToday(nullptr);
+  const QString today = TDateEdit::DateText(Date());
+  Tfrm_lhutnik& window = Open();
+  Click(window.sBitBtn1);
+  Boxes.Messages.clear();
+
+  Type(window.sDBDateEdit1, NewYearDigits(5));
+  Type(window.sDBDateEdit2, NewYearDigits(6));
+  Type(window.sDBDateEdit3, QStringLiteral("3112") + NewYearDigits(-1).right(4));
+  EXPECT_TRUE(Messages().empty()) << Messages()[0].toStdString();
+  EXPECT_EQ(window.sDBDateEdit1->text(), TDateEdit::DateText(NewYear(5)));
+  EXPECT_EQ(window.sDBDateEdit2->text(), TDateEdit::DateText(NewYear(6)));
+  EXPECT_EQ(window.sDBDateEdit3->text(), TDateEdit::DateText(NewYear(0) - 1));
+
+  Type(window.sDBDateEdit1, QStringLiteral("3112") + NewYearDigits(-1).right(4));
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Opravdu chcete naskladnit prošlé zboží ???")});
+  EXPECT_EQ(window.sDBDateEdit1->text(), today);
+  Boxes.Messages.clear();
+  Type(window.sDBDateEdit3, NewYearDigits(1));
+  EXPECT_EQ(Messages(), std::vector<QString>{
+                            QStringLiteral("Opravdu máte stroj času a dokážete naskladnit zboží z budoucnosti ???")});
+  EXPECT_EQ(window.sDBDateEdit3->text(), today);
+}
+
+TEST_F(TStockInTest, FullStockInWithTypedDatesAndTheRealClock) {
+  SetLhutnikToday(nullptr);
+  Tfrm_lhutnik& window = Open();
+  EnterDelivery(QStringLiteral("9771210107001"), QStringLiteral("Tvaroh měkký"), QStringLiteral("Mléčné"),
+                NewYearDigits(1), NewYearDigits(2));
+  Click(window.sBitBtn2);
+
+  EXPECT_EQ(Messages().size(), 1u) << "only the message about the missing subcategory file";
+  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
+  ASSERT_EQ(window.T1.RecordCount(), 1);
+  TKDBTable& t1 = window.T1;
+  t1.First();
+  EXPECT_EQ(t1.FieldByName("DS").AsDateTime(), NewYear(1));
+  EXPECT_EQ(t1.FieldByName("DMT").AsDateTime(), NewYear(2));
+  EXPECT_EQ(t1.FieldByName("Poslední příjem").AsDateTime(), Date());
+  EXPECT_EQ(t1.FieldByName("EXDS").AsDateTime(), NewYear(1) - 4);
+  EXPECT_EQ(t1.FieldByName("EXDMT").AsDateTime(), NewYear(2) - 31);
+  EXPECT_EQ(CatalogRows(window.tabean), std::vector<std::string>{"9771210107001|Tvaroh měkký|Mléčné"});
+}
+
+// The grid starts filtered on the first record's subcategory; a delivery filed under another
+// one leaves the view when posted, and the edits then show the record that stays.
+TEST_F(TStockInTest, DeliveryLeavingTheViewPutsItsOwnProductIntoTheCatalog) {
+  SeedReceipts({{"111", "Jogurt", "10.06.2013", "20.06.2013", "01.06.2013", "", "", "", "", "Mléčné", "1"}});
+  SeedCatalog("Registrační číslo", {{"111", "Jogurt", "Mléčné"}});
+  WriteFile("podkat.prf", "Mléčné\r\nPečivo\r\n");
+  Tfrm_lhutnik& window = Open();
+  ASSERT_TRUE(window.T1.Filtered());
+  EnterDelivery(QStringLiteral("555"), QStringLiteral("Rohlík"), QStringLiteral("Pečivo"));
+  Click(window.sBitBtn2);
+
+  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
+  EXPECT_EQ(Shown("EAN"), std::vector<std::string>{"111"});
+  EXPECT_EQ(CatalogRows(window.tabreg), (std::vector<std::string>{"111|Jogurt|Mléčné", "555|Rohlík|Pečivo"}));
+  EXPECT_EQ(window.tabean.RecordCount(), 0);
+}
+
+// A new record shows an empty code, which the catalog completes: the completed code is the
+// new record's code.
+TEST_F(TStockInTest, CodeCompletedOnANewRecordIsStoredWithIt) {
+  SeedReceipts({{"999", "Jogurt", "10.06.2013", "20.06.2013", "01.06.2013", "", "", "", "", "Mléčné", "1"}});
+  SeedCatalog("Registrační číslo", {{"12345", "Šunka", "Uzeniny"}});
+  Tfrm_lhutnik& window = Open();
+  Click(window.sBitBtn1);
+  ASSERT_EQ(window.ed_id_produktu->text(), QStringLiteral("12345"));
+  Type(window.ed_nazev_produktu, QStringLiteral("Šunka výběrová"));
+  Type(window.sDBEdit2, QStringLiteral("3"));
+  Type(window.podkat->lineEdit(), QStringLiteral("Mléčné"));
+  Click(window.sBitBtn2);
+
+  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
+  window.T1.SetFiltered(false);
+  EXPECT_EQ(Shown("EAN"), (std::vector<std::string>{"999", "12345"}));
+  EXPECT_EQ(CatalogRows(window.tabreg), std::vector<std::string>{"12345|Šunka výběrová|Mléčné"});
 }
 
 TEST_F(TStockInTest, SecondDeliveryOfACodeRewritesItsCatalogRecord) {

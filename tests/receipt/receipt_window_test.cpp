@@ -205,4 +205,27 @@ TEST_F(TWindowTest, ChecklistFollowsTheCurrentRecord) {
   EXPECT_FALSE(checklist.Done(9));
 }
 
+// The lead-days lines follow the texts of the spin edits, also texts that are no value of
+// their range: "0" leaves the DS line not done, an empty text the DMT line.
+TEST_F(TWindowTest, LeadDaysLinesFollowTheTypedTexts) {
+  Tfrm_lhutnik& window = Open();
+  const auto typeInto = [](QSpinBox* edit, Qt::Key key, const QString& text) {
+    FocusWidget(edit);
+    edit->selectAll();
+    if (text.isEmpty()) PressKey(edit, key);
+    else TypeText(edit, text);
+  };
+  // Each is looked at before the focus leaves: a spin box then puts its value back.
+  typeInto(window.sSpinEdit1, Qt::Key_unknown, QStringLiteral("0"));
+  EXPECT_EQ(window.sSpinEdit1->cleanText(), QStringLiteral("0"));
+  EXPECT_FALSE(window.InstallLabel1->Done(5));
+  typeInto(window.sSpinEdit2, Qt::Key_Delete, QString());
+  EXPECT_EQ(window.sSpinEdit2->cleanText(), QString());
+  EXPECT_FALSE(window.InstallLabel1->Done(7));
+  EXPECT_TRUE(window.InstallLabel1->Done(5)) << "leaving the DS lead days put 4 back";
+
+  typeInto(window.sSpinEdit2, Qt::Key_unknown, QStringLiteral("0"));
+  EXPECT_TRUE(window.InstallLabel1->Done(7));
+}
+
 }  // namespace

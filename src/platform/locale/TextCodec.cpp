@@ -1,5 +1,6 @@
 #include "platform/locale/TextCodec.h"
 
+#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -20,6 +21,18 @@ std::u16string AnsiToWide(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length, text.data(),
                        static_cast<int32_t>(text.size()), ReplacementCharacter, nullptr, &status);
+  CheckConversion(status);
+  result.resize(length);
+  return result;
+}
+
+std::string CodePageToAnsi(std::string_view bytes, const char* codePage) {
+  if (bytes.empty()) return {};
+  // Every byte of an 8-bit code page gives one character of at most three UTF-8 bytes.
+  std::string result(3 * bytes.size() + 1, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = ucnv_convert("UTF-8", codePage, result.data(), static_cast<int32_t>(result.size()),
+                                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   CheckConversion(status);
   result.resize(length);
   return result;

@@ -10,6 +10,10 @@ std::string WideToAnsi(std::u16string_view text);
 // True when the wide text survives the trip to 8-bit text and back unchanged.
 bool WideFitsAnsi(std::u16string_view text);
 
+// Text of an 8-bit code page known by its ICU name ("windows-1250") as UTF-8. Raises
+// std::runtime_error for an unknown code page.
+std::string CodePageToAnsi(std::string_view bytes, const char* codePage);
+
 // Character (code point) counts and positions in UTF-8 text; a broken sequence counts one
 // character per byte.
 size_t Utf8Length(std::string_view text);

@@ -35,6 +35,16 @@ TEST(TextCodec, BrokenTextBecomesReplacementCharacters) {
   EXPECT_FALSE(WideFitsAnsi(loneLow));
 }
 
+TEST(TextCodec, WindowsCodePageToUtf8) {
+  EXPECT_EQ(CodePageToAnsi("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+                           "belsk\xE9 \xF3"
+                           "dy",
+                           "windows-1250"),
+            "Příliš žluťoučký kůň úpěl ďábelské ódy");
+  EXPECT_EQ(CodePageToAnsi("", "windows-1250"), "");
+  EXPECT_THROW(CodePageToAnsi("a", "no-such-code-page"), std::runtime_error);
+}
+
 TEST(TextCodec, CharacterCountsAndPositionsInUtf8) {
   const struct {
     const char* Text;

@@ -36,6 +36,10 @@ void TControlDataLink::Changed() {
   if (!FShowing) FLink.Modified();
 }
 
+void TControlDataLink::ChangedWhileShowing() {
+  if (FLink.Editing()) FLink.Modified();
+}
+
 bool TControlDataLink::Exit() {
   try {
     FLink.UpdateRecord();

@@ -38,6 +38,10 @@ class TControlDataLink : public QObject {
 
   // The control's value changed (by the user or the program).
   void Changed();
+  // The control shows another value than the field it has just shown: a handler of its change
+  // replaced it (a code completed from a catalog, today put into an empty date). While the
+  // dataset is editing, that value is a change to write like the user's.
+  void ChangedWhileShowing();
   // The user is about to change the control: starts editing if it can; whether it is editing.
   bool BeginChange() { return FLink.Edit(); }
   // The user leaves the control: a pending change is written now; an error goes to the

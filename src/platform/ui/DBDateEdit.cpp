@@ -1,7 +1,6 @@
 #include "platform/ui/DBDateEdit.h"
 
 #include "platform/data/Fields.h"
-#include "platform/locale/DateTimeText.h"
 
 TDBDateEdit::TDBDateEdit(QWidget* parent)
     : TDateEdit(parent),
@@ -16,11 +15,12 @@ TDBDateEdit::TDBDateEdit(QWidget* parent)
 void TDBDateEdit::ShowField(TField* field) {
   const QString shown = !field || field->IsNull() ? EmptyText : DateText(field->AsDateTime());
   if (shown != Text()) setText(shown);
+  if (shown != Text()) FDataLink.ChangedWhileShowing();
 }
 
 void TDBDateEdit::WriteField(TField& field) {
   if (IsEmpty())
     field.Clear();
   else
-    field.SetAsDateTime(StrToDate(Text().toStdString()));
+    field.SetAsDateTime(CheckedDate());
 }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 
 #include "platform/data/Fields.h"
+#include "platform/ui/FieldTextValidator.h"
 
 TDBEdit::TDBEdit(QWidget* parent)
     : QLineEdit(parent),
@@ -11,6 +12,7 @@ TDBEdit::TDBEdit(QWidget* parent)
                        .SetReadOnly = [this](bool readOnly) { setReadOnly(readOnly); },
                        .StartsChange = &TControlDataLink::IsEditKey}) {
   connect(this, &QLineEdit::textChanged, this, [this] { FDataLink.Changed(); });
+  setValidator(new TFieldTextValidator([this] { return Field(); }, this));
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
@@ -22,4 +24,5 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
 // record again while the user is typing over a selection.
 void TDBEdit::ShowText(const QString& text) {
   if (text != QLineEdit::text()) setText(text);
+  if (text != QLineEdit::text()) FDataLink.ChangedWhileShowing();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The data-aware edit: a line edit showing the text of one field of the current record (see
-// TControlDataLink for how it follows and writes the field). Its textChanged signal fires at
-// every change of the text, also when the record changes.
+// TControlDataLink for how it follows and writes the field). It takes no more text than its
+// field holds (see TFieldTextValidator). Its textChanged signal fires at every change of the
+// text, also when the record changes.
 
 #include <QLineEdit>
 #include <string>

@@ -100,6 +100,49 @@ TEST_F(DBEditTest, WithoutAutoEditTypingChangesNothing) {
   EXPECT_EQ(Name(), "Jogurt");
 }
 
+// "Název" holds 40 bytes of UTF-8: twenty Czech letters of two bytes each, and not one more.
+TEST_F(DBEditTest, TakesNoMoreTextThanTheFieldHolds) {
+  FocusWidget(Edit);
+  Edit->selectAll();
+  TypeText(Edit, QString(25, u'ř'));
+  EXPECT_EQ(Edit->text(), QString(20, u'ř'));
+  Edit->setCursorPosition(0);
+  TypeText(Edit, QStringLiteral("x"));
+  Edit->insert(QStringLiteral("Hořčice"));  // as a paste: refused whole, not cut
+  EXPECT_EQ(Edit->text(), QString(20, u'ř'));
+  Table.Post();
+  EXPECT_EQ(Name(), QString(20, u'ř').toStdString());
+
+  Edit->SetDataField("Poznámka");  // a memo takes any length
+  Table.Edit();
+  Edit->setText(QString());
+  TypeText(Edit, QString(60, u'ř'));
+  EXPECT_EQ(Edit->text(), QString(60, u'ř'));
+}
+
+// A handler of the edit's change may replace the text the edit has just shown (as a code is
+// completed from a catalog): while browsing that text is only shown, while editing or inserting
+// it is written.
+TEST_F(DBEditTest, TextReplacedWhileTheFieldIsShownIsWrittenOnlyWhileEditing) {
+  QObject::connect(Edit, &QLineEdit::textChanged, [this](const QString& text) {
+    if (text == QStringLiteral("Chléb")) Edit->setText(QStringLiteral("Chléb kmínový"));
+    if (text.isEmpty() && Table.State() == dsInsert) Edit->setText(QStringLiteral("Jogurt"));
+  });
+  Table.Next();
+  EXPECT_EQ(Edit->text(), QStringLiteral("Chléb kmínový"));
+  Table.Prior();
+  Table.Next();
+  EXPECT_EQ(Name(), "Chléb");
+  Table.Edit();  // shows the record again, now for editing
+  Table.Post();
+  EXPECT_EQ(Name(), "Chléb kmínový");
+
+  Table.Insert();
+  EXPECT_EQ(Edit->text(), QStringLiteral("Jogurt"));
+  Table.Post();
+  EXPECT_EQ(Name(), "Jogurt");
+}
+
 TEST_F(DBEditTest, WriteErrorGoesToTheErrorDialogAndKeepsTheFocus) {
   FocusWidget(Spin);
   Table.Edit();

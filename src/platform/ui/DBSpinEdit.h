@@ -2,7 +2,7 @@
 // The data-aware spin edit: a spin box showing an integer field of the current record (its
 // minimum when the field has no value) and writing the number back; see TControlDataLink for
 // how it follows and writes the field. Typing, the arrow keys, the wheel and the arrow buttons
-// start editing. The plain spin edits of the window are QSpinBox itself.
+// start editing. The plain spin edits of the window are TSpinEdit.
 
 #include <QSpinBox>
 #include <string>

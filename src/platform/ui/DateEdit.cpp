@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 
@@ -28,8 +29,18 @@ TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
   connect(calendar, &QAction::triggered, this, &TDateEdit::ShowCalendar);
 }
 
-bool TDateEdit::TryGetDate(TDateTime& date) const {
-  return !IsEmpty() && TryStrToDate(Text().toStdString(), date);
+bool TDateEdit::TryTextToDate(const QString& text, TDateTime& date) {
+  static const QRegularExpression wholeDate(QStringLiteral("^([0-9]{2})\\.([0-9]{2})\\.([0-9]{4})$"));
+  const QRegularExpressionMatch match = wholeDate.match(text);
+  return match.hasMatch() &&
+         TryEncodeDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt(), date);
+}
+
+TDateTime TDateEdit::CheckedDate() const {
+  if (IsEmpty()) return 0;
+  TDateTime date = 0;
+  if (!TryGetDate(date)) throw EConvertError("'" + Text().toStdString() + "' is not a valid date");
+  return date;
 }
 
 TDateTime TDateEdit::Date() const {
@@ -53,7 +64,7 @@ void TDateEdit::ShowCalendar() {
 bool TDateEdit::ValidateOnExit() {
   if (IsEmpty()) return true;
   try {
-    StrToDate(Text().toStdString());
+    CheckedDate();
     return true;
   } catch (...) {
     ApplicationHandleException();

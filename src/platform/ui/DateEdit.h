@@ -1,9 +1,13 @@
 #pragma once
 // The date edit: a line edit with the mask "dd.mm.yyyy" whose empty text is "  .  .    ", and
 // a button (or Alt+Down) that opens the calendar dialog. An empty mask reads as the zero date
-// (30 December 1899), and setting the zero date empties the edit. Leaving the edit with a text
-// that is neither empty nor a date shows the error "'<text>' is not a valid date" and keeps the
-// focus in the edit. textChanged fires at every change of the text; Text() is the text shown.
+// (30 December 1899), and setting the zero date empties the edit. The text is a date only when
+// every digit of the mask is in and they make a real day: while it is being typed it is no date
+// at all, never a day of the current year or a two-digit year. The order is always day, month,
+// year, whatever the regional settings say, since that is how the edit shows a date. Leaving the
+// edit with a text that is neither empty nor a date shows the error "'<text>' is not a valid
+// date" and keeps the focus in the edit. textChanged fires at every change of the text; Text()
+// is the text shown.
 
 #include <QLineEdit>
 
@@ -22,11 +26,16 @@ class TDateEdit : public QLineEdit {
   bool IsEmpty() const { return Text() == EmptyText; }
   // The date of the text: the zero date when empty or not a date.
   TDateTime Date() const;
-  // False for an empty edit or a text that is not a date.
-  bool TryGetDate(TDateTime& date) const;
+  // False for an empty edit or a text that is not a whole date.
+  bool TryGetDate(TDateTime& date) const { return TryTextToDate(Text(), date); }
+  // The date of the edit's text; raises EConvertError "'<text>' is not a valid date" for a
+  // text that is not a whole date, the zero date for the empty mask.
+  TDateTime CheckedDate() const;
   void SetDate(TDateTime date) { setText(DateText(date)); }
   // The text of a date as the edit shows it: dd.mm.yyyy, the empty mask for the zero date.
   static QString DateText(TDateTime date);
+  // Reads a text as the edit shows a date: "dd.mm.yyyy", every digit in.
+  static bool TryTextToDate(const QString& text, TDateTime& date);
 
   QString DialogTitle() const { return FDialogTitle; }
   void SetDialogTitle(const QString& title) { FDialogTitle = title; }

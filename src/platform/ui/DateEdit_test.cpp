@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DataTestFixture.h"
+#include "platform/locale/FormatSettings.h"
 #include "platform/ui/CalendarDialog.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/MessageBoxes.h"
@@ -62,6 +63,37 @@ TEST_F(DateEditTest, EmptyMaskIsTheZeroDate) {
   EXPECT_EQ(Plain->Text(), QStringLiteral("01.12.2013"));
   Plain->SetDate(0);
   EXPECT_EQ(Plain->Text(), TDateEdit::EmptyText);
+}
+
+// While its digits are being typed the text is no date: not a day of the current year, not a
+// two-digit year. A whole text is day, month, year even where the regional order differs.
+TEST_F(DateEditTest, OnlyAWholeTextIsADate) {
+  const TFormatSettings regional = FormatSettings();
+  TFormatSettings monthFirst = regional;
+  monthFirst.ShortDateFormat = "M/d/yyyy";
+  SetFormatSettings(monthFirst);
+  std::vector<QString> seen;
+  std::vector<TDateTime> dates;
+  QObject::connect(Plain, &QLineEdit::textChanged, [&] {
+    TDateTime date = 0;
+    seen.push_back(Plain->Text());
+    dates.push_back(Plain->TryGetDate(date) ? date : -1);
+  });
+  TypeDate(Plain, QStringLiteral("10062031"));
+  SetFormatSettings(regional);
+
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[3], QStringLiteral("10.06.    "));
+  EXPECT_EQ(seen[5], QStringLiteral("10.06.20  "));
+  EXPECT_EQ(dates, (std::vector<TDateTime>{-1, -1, -1, -1, -1, -1, -1, EncodeDate(2031, 6, 10)}));
+  EXPECT_EQ(Plain->Date(), EncodeDate(2031, 6, 10));
+  EXPECT_EQ(Plain->CheckedDate(), EncodeDate(2031, 6, 10));
+
+  Plain->setSelection(6, 4);
+  TypeText(Plain, QStringLiteral("20"));
+  EXPECT_EQ(Plain->Text(), QStringLiteral("10.06.20  "));
+  EXPECT_EQ(Plain->Date(), 0);
+  EXPECT_THROW(Plain->CheckedDate(), EConvertError);
 }
 
 TEST_F(DateEditTest, LeavingWithAnImpossibleDateIsAnError) {
