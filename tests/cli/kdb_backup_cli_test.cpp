@@ -45,12 +45,14 @@ class KdbBackupCli : public ::testing::Test {
     ASSERT_EQ(table.ExitCode, 0) << table.Err;
   }
 
-  // Transaction tx as a CSV file for kdb import: rows (tx, 1) .. (tx, rows).
+  // Transaction tx as a CSV file for kdb import: rows (tx, 1) .. (tx, rows) with notes of about
+  // noteSize bytes.
   std::string TransactionCsv(int tx, int rows, size_t noteSize = 20) {
     std::ostringstream csv;
     csv << "\"Tx\",\"N\",\"Název\",\"Pozn\"\r\n";
     for (int n = 1; n <= rows; ++n)
-      csv << '"' << tx << "\",\"" << n << "\",\"Zboží " << tx << "/" << n << "\",\"" << std::string(noteSize, 'p') << n << "\"\r\n";
+      csv << '"' << tx << "\",\"" << n << "\",\"Zboží " << tx << "/" << n << "\",\"" << std::string(noteSize, 'p') << n
+          << "\"\r\n";
     return FFolder.WriteFile("tx" + std::to_string(tx) + ".csv", csv.str());
   }
 
@@ -123,7 +125,8 @@ TEST_F(KdbBackupCli, BadCommandLinesAndTargetsAreRefusedWithoutAFileLeftBehind) 
 }
 
 // Another program keeps importing transactions of KRows rows; rounds of three backups run at
-// once. Every copy checks clean and holds transactions 1..k, each of them whole.
+// once. Every copy checks clean and holds transactions 1..k, each of them whole. The long notes
+// make the writer take pages all through a transaction, so that the copies meet it at work.
 TEST_F(KdbBackupCli, CopiesTakenWhileAnotherProgramCommitsHoldWholeTransactions) {
   constexpr int KRows = 100;
   constexpr int KTransactions = 12;

@@ -21,7 +21,7 @@ void WritePiece(TKDBFile& target, const std::string& databaseName, int64_t offse
 
 }  // namespace
 
-void KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, const TKDBCopyProgress& progress) {
+int64_t KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, const TKDBCopyProgress& progress) {
   std::lock_guard lock(pageManager.CriticalSection());
   TKDBHeaderSection noCommits(pageManager, KDBErrDatabaseLockedOnCopy);
   const TKDBFileLockGuard noNewObjectIDs(pageManager, &TKDBDiskPageManager::LockLastObjectID,
@@ -44,4 +44,5 @@ void KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, con
     throw EKDBException(KDBErrWriteCopy, {file.FileName(), error.what()});
   }
   noCommits.Done();
+  return total;
 }

@@ -20,7 +20,7 @@
 using TKDBCopyProgress = std::function<void(int64_t copied, int64_t total)>;
 
 // Copies every byte of the page manager's open file into target at the same offsets and gives
-// the target the file's size. 30780 / 30781 when the locks are not granted in time, 30732 when
+// the target the file's size; answers that size. 30780 / 30781 when the locks are not granted in time, 30732 when
 // a journal must be put back but the file is open read-only, 30782 / 30783 when reading the file
 // or writing the target fails.
-void KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, const TKDBCopyProgress& progress = {});
+int64_t KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, const TKDBCopyProgress& progress = {});

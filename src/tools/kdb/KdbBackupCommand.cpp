@@ -55,14 +55,30 @@ std::string CopyRefusal(const TBackupArguments& arguments) {
   return arguments.Force ? "" : quoted + " already exists; use --force to replace it";
 }
 
-// On a terminal, how much of the file is copied, in one line that goes when the copy is done.
-TKDBCopyProgress ProgressOnTerminal(std::ostream& err) {
-  if (isatty(STDERR_FILENO) == 0) return {};
+// How much of the file is copied, in one line on the terminal.
+TKDBCopyProgress ProgressLine(std::ostream& err) {
   return [&err](int64_t copied, int64_t total) {
     err << "\r" << copied * 100 / total << " % copied (" << copied / KMiB << " of " << total / KMiB << " MiB)"
         << std::flush;
-    if (copied == total) err << "\r\033[K" << std::flush;
   };
+}
+
+// Copies the database into the pending file and moves it into place; on a terminal the line of
+// progress goes when the copy is in place, and stays above the error when it fails. Answers the
+// bytes copied.
+int64_t WriteCopy(TKDBDiskPageManager& pageManager, TKdbPendingFile& copy, bool replace, std::ostream& err) {
+  const bool onTerminal = isatty(STDERR_FILENO) != 0;
+  try {
+    const int64_t bytes =
+        KDBCopyDatabaseFile(pageManager, copy.File(), onTerminal ? ProgressLine(err) : TKDBCopyProgress());
+    if (onTerminal) err << "\rwriting the copy to the disk...\033[K" << std::flush;
+    copy.MoveIntoPlace(replace);
+    if (onTerminal) err << "\r\033[K" << std::flush;
+    return bytes;
+  } catch (...) {
+    if (onTerminal) err << "\n";
+    throw;
+  }
 }
 
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -77,11 +93,8 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   // Opened as every other program opens it: a change a writer left half done is put back first.
   TKdbDatabaseSession database(arguments.File);
   TKdbPendingFile copy(arguments.Copy, std::filesystem::status(arguments.File).permissions());
-  const TKDBCopyProgress progress = ProgressOnTerminal(err);
-  KDBCopyDatabaseFile(database.Session.DatabaseData().Files().PageManager(), copy.File(), progress);
-  copy.MoveIntoPlace(arguments.Force);
-  out << "Copied " << arguments.File << " to " << arguments.Copy << ": "
-      << std::filesystem::file_size(arguments.Copy) << " bytes\n";
+  const int64_t bytes = WriteCopy(database.Session.DatabaseData().Files().PageManager(), copy, arguments.Force, err);
+  out << "Copied " << arguments.File << " to " << arguments.Copy << ": " << bytes << " bytes\n";
   return KdbExitOk;
 }
 
