@@ -378,6 +378,11 @@ struct TKDBErrorCode {
   X(KDBErrCannotFlushFile, 30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrDatabaseFileReplaced, 30720, "Database file '%s' was deleted or replaced by another file") \
   X(KDBErrCannotCheckFileIdentity, 30721, "Cannot check whether file '%s' is still the database file. ErrorCode:%d. ErrorMessage: %s") \
+  /* Copy of an open database file */ \
+  X(KDBErrDatabaseLockedOnCopy, 30780, "Database is locked") \
+  X(KDBErrObjectIDLockedOnCopy, 30781, "Cannot copy the database. File area is Locked.") \
+  X(KDBErrReadForCopy, 30782, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrWriteCopy, 30783, "Cannot write the copy of database '%s': %s") \
   /* Page manager of a database file: its fixed areas, header lock and direct page access */ \
   X(KDBErrReadDBHeaderNotOpened, 10459, "Error - database file is not opened.") \
   X(KDBErrWriteDBHeaderNotOpened, 10460, "Error - database file is not opened.") \
