@@ -7,19 +7,19 @@
 // takes two, so each size is twice the letters the field is meant to hold):
 //
 //   příjem             type        size  letters
-//   EAN                VARCHAR       60       30  product code: EAN-13 or registration number
-//   Název              VARCHAR      200      100
+//   EAN                STRING        60       30  product code: EAN-13 or registration number
+//   Název              STRING       200      100
 //   DS                 DATE                        use-by date
 //   DMT                DATE                        best-before date
 //   Poslední příjem    DATE                        date received
 //   EXDS               DATETIME                    warning date of DS
 //   EXDMT              DATETIME                    warning date of DMT
-//   Dodavatel          VARCHAR      200      100
-//   Číslo_faktury      VARCHAR       60       30
-//   Podkategorie       VARCHAR      100       50
-//   Počet Ks           VARCHAR       40       20  kept as typed: the window edits it as text
+//   Dodavatel          STRING       200      100
+//   Číslo_faktury      STRING        60       30
+//   Podkategorie       STRING       100       50
+//   Počet Ks           STRING        40       20  kept as typed: the window edits it as text
 //
-//   EAN, Registrační číslo: EAN VARCHAR(60), Název VARCHAR(200), Podkategorie VARCHAR(100)
+//   EAN, Registrační číslo: EAN STRING(60), Název STRING(200), Podkategorie STRING(100)
 //
 // Indexes serve what the window asks of the tables, and none is unique: two windows may stock
 // in the same new product at once, and neither may fail on it.
@@ -55,7 +55,7 @@ inline constexpr std::string_view KRegistrationCatalogTableName = "Registrační
 struct TReceiptFieldSchema {
   const char* Name;
   TKDBAdvancedFieldType Type;
-  int32_t Size;  // bytes of a VARCHAR, 0 otherwise
+  int32_t Size;  // bytes of a STRING, 0 otherwise
 };
 
 struct TReceiptIndexSchema {
