@@ -50,8 +50,15 @@ class TReceiptWindowTest : public ::testing::Test {
 
   // Fields: EAN, Název, DS, DMT, Poslední příjem, EXDS, EXDMT, Dodavatel, Číslo_faktury,
   // Podkategorie, Počet Ks.
-  void SeedReceipts(const TRows& rows) { InsertReceiptRows(ReceiptFile(), "příjem", rows); }
-  void SeedCatalog(const std::string& table, const TRows& rows) { InsertReceiptRows(CatalogFile(), table, rows); }
+  // The fields not given are NULL.
+  void SeedReceipts(const TRows& rows) { InsertReceiptRows(ReceiptFile(), "příjem", Padded(rows, 11)); }
+  void SeedCatalog(const std::string& table, const TRows& rows) {
+    InsertReceiptRows(CatalogFile(), table, Padded(rows, 3));
+  }
+  static TRows Padded(TRows rows, size_t fieldCount) {
+    for (auto& row : rows) row.resize(fieldCount);
+    return rows;
+  }
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(DataFolder() / name, std::ios::binary) << bytes;
   }

@@ -12,7 +12,7 @@ namespace {
 class TProcessesTest : public TReceiptWindowTest {
  protected:
   TProcessResult StockInElsewhere(const std::string& prefix, int count) {
-    return RunProcess(RECEIPT_STOCKIN_CHILD, {RECEIPT_STOCKIN_CHILD, Folder.string(), prefix, std::to_string(count)},
+    return RunProcess(RECEIPT_STOCKIN_CHILD, {Folder.string(), prefix, std::to_string(count)},
                       {"QT_QPA_PLATFORM=offscreen"});
   }
 
@@ -27,7 +27,7 @@ class TProcessesTest : public TReceiptWindowTest {
   static std::vector<std::string> Numbered(const std::string& prefix, int count) {
     std::vector<std::string> codes;
     for (int i = 0; i < count; ++i) {
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "%04d", i);
       codes.push_back(prefix + number);
     }
@@ -43,7 +43,7 @@ TEST_F(TProcessesTest, WhatAClosedWindowStockedInIsThereInTheNextOne) {
   EXPECT_EQ(CodesStartingWith("A"), Numbered("A", 2));
   // The catalog completes a code another process stocked in.
   Click(window.sBitBtn1);
-  Type(window.ed_id_produktu, QStringLiteral("A0001"));
+  window.ed_id_produktu->setText(QStringLiteral("A0001"));
   EXPECT_EQ(window.ed_nazev_produktu->text(), QStringLiteral("Jogurt 1"));
 }
 

@@ -33,7 +33,7 @@ void TypeDate(QLineEdit* edit, const QString& digits) {
 
 void StockIn(Tfrm_lhutnik& window, const QString& code, const QString& name) {
   QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
-  Type(window.ed_id_produktu, code);
+  window.ed_id_produktu->setText(code);  // at once, as the scanner gives it: typed, it would complete
   Type(window.ed_nazev_produktu, name);
   Type(window.db_firma, QStringLiteral("Mlékárna Hlinsko"));
   Type(window.sDBEdit1, QStringLiteral("F-2031-001"));
