@@ -14,6 +14,17 @@
 #include "components/KDBMain.h"
 #include "engine/cursors/KDBCursorTestSupport.h"
 
+// The message of the framework's database error the action raises; "no error" when none.
+template <typename Action>
+std::string DatabaseErrorOf(Action action) {
+  try {
+    action();
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 class TComponentsTest : public ::testing::Test {
  protected:
   using TRows = std::vector<std::vector<std::string>>;

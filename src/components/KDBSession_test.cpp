@@ -11,16 +11,6 @@
 
 namespace {
 
-template <typename Action>
-std::string DatabaseErrorOf(Action action) {
-  try {
-    action();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 // Answers the questions from a list and records what was asked and shown.
 class TScriptedPrompts : public TKDBPrompts {
  public:
@@ -137,8 +127,9 @@ TEST_F(TSessionTest, AFileNotClosedProperlyIsOfferedForRepairUnlessSilent) {
     if (c.Handler) database.OnNeedRepair = [&](TKDBDatabase&, bool& repair) { repair = c.Answer; };
     database.Open();
     EXPECT_EQ(prompts.Asked.size(), c.Questions);
-    if (c.Questions > 0)
+    if (c.Questions > 0) {
       EXPECT_EQ(prompts.Asked[0], "Database file was not correctly closed last time. Do you want to repair it?");
+    }
     EXPECT_EQ(database.Handle().FRepairNeeded, !c.Repaired) << c.Silent << c.Handler << c.Answer;
     EXPECT_EQ(prompts.Shown.size(), c.Repaired ? 1U : 0U);
     TKDBTable table;

@@ -7,16 +7,6 @@
 
 namespace {
 
-template <typename Action>
-std::string DatabaseErrorOf(Action action) {
-  try {
-    action();
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 struct TFieldShape {
   std::string Name;
   TFieldType Type;

@@ -15,7 +15,7 @@ class THostTest : public TReceiptWindowTest {
     if (withModule) std::filesystem::copy_file(LHUTNIK_MODULE_PATH, Folder / "liblhutnik.so");
   }
   TProcessResult Run(const std::vector<std::string>& args) {
-    return RunProcess((Folder / "lhutnik").string(), args, {"ASAN_OPTIONS=detect_leaks=0", "LHUTNIK_SAMPLE_DATA=1"});
+    return RunProcess((Folder / "lhutnik").string(), args, {"ASAN_OPTIONS=detect_leaks=0"});
   }
 };
 
