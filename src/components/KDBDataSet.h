@@ -49,6 +49,9 @@ class TKDBDataSet : public TDataSet {
   std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) override;
   int GetRecordCount() override;
   int GetRecNo() override;
+  // Only a view the cursor does not narrow: its count is the table's stored one; a filtered
+  // count reads every row the filter may show.
+  bool IsSequenced() override;
   void SetRecNo(int value) override;
   bool Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) override;
   TVariant Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) override;

@@ -92,6 +92,8 @@ int TKDBDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   return FHandle->CompareRecordsOrder(BookmarkRecordID(a.data()), BookmarkRecordID(b.data()));
 }
 
+bool TKDBDataSet::IsSequenced() { return FHandle && !FHandle->IsViewRestricted(); }
+
 int TKDBDataSet::GetRecordCount() { return FHandle ? static_cast<int>(FHandle->GetRecordCount()) : 0; }
 
 int TKDBDataSet::GetRecNo() {

@@ -106,8 +106,10 @@ TEST_F(TNotesTest, BookmarksCompareByTheRowsOrderAndRecordNumbersCountVisibleRow
   Notes.SetRecNo(2);
   EXPECT_EQ(Notes.FieldByName("Kód").AsString(), "2");
   EXPECT_TRUE(Notes.BookmarkValid(first));
+  EXPECT_TRUE(Notes.IsSequenced());  // the stored count: a grid may place its scroll bar by it
   Notes.SetFilter("Kód <> 1");
   Notes.SetFiltered(true);
+  EXPECT_FALSE(Notes.IsSequenced());
   EXPECT_EQ(Notes.RecNo(), 1);
   EXPECT_EQ(KDBRaisedBy([&] { Notes.GotoBookmark(first); }).Code, 10026);  // hidden by the filter
   Notes.Insert();

@@ -130,6 +130,9 @@ class TDataSet {
   virtual std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
   virtual int GetRecordCount() { return -1; }
   virtual int GetRecNo() { return -1; }
+  // Whether record numbers and the record count come cheaply (without reading the records):
+  // a grid places its scroll bar by them only then.
+  virtual bool IsSequenced() { return true; }
 
  protected:
   // The steps a concrete dataset implements.

@@ -71,7 +71,7 @@ void TDBGrid::FollowActiveRow(int row) {
 }
 
 // The scroll bar shows where the current record stands: by record number when the dataset
-// knows it, else at the top, the middle or the bottom.
+// knows it cheaply, else at the top, the middle or the bottom.
 void TDBGrid::SyncScrollBar() {
   QScrollBar* bar = verticalScrollBar();
   const QSignalBlocker blocker(bar);
@@ -80,8 +80,8 @@ void TDBGrid::SyncScrollBar() {
     bar->setRange(0, 0);
     return;
   }
-  const int count = dataSet->RecordCount();
-  const int recNo = dataSet->RecNo();
+  const int count = dataSet->IsSequenced() ? dataSet->RecordCount() : 0;
+  const int recNo = count > 0 ? dataSet->RecNo() : 0;
   if (count > 0 && recNo > 0) {
     bar->setRange(0, count - 1);
     bar->setPageStep(FModel.RowCapacity());
@@ -113,7 +113,7 @@ void TDBGrid::ScrollBarAction(int action) {
       case QAbstractSlider::SliderToMinimum: dataSet.First(); break;
       case QAbstractSlider::SliderToMaximum: dataSet.Last(); break;
       case QAbstractSlider::SliderMove:
-        if (dataSet.RecordCount() > 0 && dataSet.RecNo() > 0) dataSet.SetRecNo(position + 1);
+        if (dataSet.IsSequenced() && dataSet.RecordCount() > 0 && dataSet.RecNo() > 0) dataSet.SetRecNo(position + 1);
         break;
       default: break;
     }
