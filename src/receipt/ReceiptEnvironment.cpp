@@ -23,6 +23,11 @@ std::filesystem::path LhutnikDataFolder() {
 
 void SetLhutnikDataFolder(const std::filesystem::path& folder) { DataFolderSetting() = folder; }
 
+void WorkInLhutnikFolder(const std::filesystem::path& folder) {
+  std::filesystem::current_path(folder);
+  SetLhutnikDataFolder(folder / "database");
+}
+
 TDateTime LhutnikToday() {
   const auto& today = TodaySetting();
   return today ? today() : Date();

@@ -12,6 +12,9 @@
 std::filesystem::path LhutnikDataFolder();
 // An empty path restores the default.
 void SetLhutnikDataFolder(const std::filesystem::path& folder);
+// Works as the program does when started in Folder beside its data: Folder becomes the current
+// directory (the catalog is ./database/EAN.dbpr) and Folder/database the data folder.
+void WorkInLhutnikFolder(const std::filesystem::path& folder);
 
 // Today at midnight.
 TDateTime LhutnikToday();

@@ -32,8 +32,7 @@ class TReceiptWindowTest : public ::testing::Test {
     CreateReceiptDatabase(ReceiptFile());
     CreateCatalogDatabase(CatalogFile());
     PreviousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(Folder);
-    SetLhutnikDataFolder(DataFolder());
+    WorkInLhutnikFolder(Folder);
     SetLhutnikToday([] { return EncodeDate(2013, 6, 1); });
   }
 

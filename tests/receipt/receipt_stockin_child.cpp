@@ -54,9 +54,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  const std::filesystem::path folder = argv[1];
-  std::filesystem::current_path(folder);
-  SetLhutnikDataFolder(folder / "database");
+  WorkInLhutnikFolder(argv[1]);
   TRecordingMessageBoxes boxes;
   const TMessageBoxesScope scope(boxes);
   auto* window = new Tfrm_lhutnik;
