@@ -35,10 +35,7 @@ TKDBBLOBStream::TKDBBLOBStream(TKDBDataSet& dataSet, TField& field, TBlobStreamM
   try {
     if (record) {
       dataSet.CopyRowToCursor(record);
-      if (dataSet.GetBookmarkFlag(record) != bfInserted) {
-        cursor.RecordID = dataSet.BufferRecordID(record);
-        cursor.FirstPosition = cursor.LastPosition = false;
-      }
+      if (dataSet.GetBookmarkFlag(record) != bfInserted) dataSet.PlaceCursorOn(dataSet.BufferRecordID(record));
       FEngineStream = cursor.InternalCreateBlobStream(state == dsInsert, state == dsEdit, fieldNo, EngineMode(mode), true);
     } else {
       FEngineStream = cursor.InternalCreateBlobStream(true, false, fieldNo, EngineMode(mode), false);

@@ -157,11 +157,22 @@ void TKDBDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
-TKDBPageItemID TKDBDataSet::BufferRecordID(const uint8_t* buffer) const {
+TKDBPageItemID TKDBDataSet::BookmarkRecordID(const uint8_t* bookmark) {
   TKDBPageItemID id;
-  std::memcpy(&id.PageNo, buffer + FLayout.FBookmarkOffset, sizeof id.PageNo);
-  std::memcpy(&id.PageItemNo, buffer + FLayout.FBookmarkOffset + sizeof id.PageNo, sizeof id.PageItemNo);
+  std::memcpy(&id.PageNo, bookmark, sizeof id.PageNo);
+  std::memcpy(&id.PageItemNo, bookmark + sizeof id.PageNo, sizeof id.PageItemNo);
   return id;
+}
+
+TKDBPageItemID TKDBDataSet::BufferRecordID(const uint8_t* buffer) const {
+  return BookmarkRecordID(buffer + FLayout.FBookmarkOffset);
+}
+
+void TKDBDataSet::PlaceCursorOn(TKDBPageItemID id) const {
+  TKDBLocalCursor& cursor = Cursor();
+  cursor.RecordID = id;
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
 }
 
 void TKDBDataSet::SetBufferRecordID(uint8_t* buffer, TKDBPageItemID id) const {

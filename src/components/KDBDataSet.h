@@ -84,7 +84,6 @@ class TKDBDataSet : public TDataSet {
   void InternalLast() override;
   void InternalInitRecord(TRecordBuffer buffer) override;
   void InitRecord(TRecordBuffer buffer) override;
-  void InternalInsert() override {}
   void InternalEdit() override;
   void InternalPost() override;
   void InternalCancel() override;
@@ -107,7 +106,11 @@ class TKDBDataSet : public TDataSet {
   // The row image of a record buffer, and the cursor's row taken from / put into one.
   void CopyRowToCursor(const uint8_t* buffer) const;
   void CopyRowFromCursor(uint8_t* buffer) const;
+  // The record ID a bookmark holds (page number, item number), and the one of a record buffer.
+  static TKDBPageItemID BookmarkRecordID(const uint8_t* bookmark);
   TKDBPageItemID BufferRecordID(const uint8_t* buffer) const;
+  // The cursor on that record (neither before the first nor after the last).
+  void PlaceCursorOn(TKDBPageItemID id) const;
   void SetBufferRecordID(uint8_t* buffer, TKDBPageItemID id) const;
   int32_t RowSize() const { return FLayout.FBookmarkOffset; }
   // Raises the cursor's error code left by an editing step as EKDBEngineError.

@@ -45,8 +45,7 @@ void TKDBDataSet::InternalEdit() {
   TKDBLocalCursor& cursor = Cursor();
   const TRecordBuffer active = ActiveBuffer();
   CopyRowToCursor(active);
-  cursor.RecordID = BufferRecordID(active);
-  cursor.FirstPosition = cursor.LastPosition = false;
+  PlaceCursorOn(BufferRecordID(active));
   cursor.InternalEdit();
   CheckCursorError();
 }
@@ -84,8 +83,7 @@ void TKDBDataSet::InternalDelete() {
   TKDBLocalCursor& cursor = *FHandle;
   const TRecordBuffer active = ActiveBuffer();
   CopyRowToCursor(active);
-  cursor.RecordID = BufferRecordID(active);
-  cursor.FirstPosition = cursor.LastPosition = false;
+  PlaceCursorOn(BufferRecordID(active));
   cursor.InternalDelete();
   CheckCursorError();
 }

@@ -1,7 +1,5 @@
 // Fetching records through the cursor, the cursor's position, record numbers and counts.
 
-#include <cstring>
-
 #include "components/KDBDataSet.h"
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalCursor.h"
@@ -16,13 +14,6 @@ TKDBGetRecordMode CursorMode(TGetMode mode) {
   }
 }
 
-TKDBPageItemID BookmarkRecordID(const uint8_t* bookmark) {
-  TKDBPageItemID id;
-  std::memcpy(&id.PageNo, bookmark, sizeof id.PageNo);
-  std::memcpy(&id.PageItemNo, bookmark + sizeof id.PageNo, sizeof id.PageItemNo);
-  return id;
-}
-
 // Runs Action with the cursor's position saved and put back afterwards, also on errors.
 template <typename Action>
 auto KeepingPosition(TKDBCursor& cursor, Action&& action) {
@@ -32,12 +23,6 @@ auto KeepingPosition(TKDBCursor& cursor, Action&& action) {
     ~TRestore() { Cursor.RestorePosition(Position); }
   } restore{cursor, cursor.SavePosition()};
   return action();
-}
-
-void PlaceOn(TKDBCursor& cursor, TKDBPageItemID id) {
-  cursor.RecordID = id;
-  cursor.FirstPosition = false;
-  cursor.LastPosition = false;
 }
 
 }  // namespace
@@ -68,18 +53,18 @@ void TKDBDataSet::InternalFirst() { Cursor().InternalFirst(); }
 
 void TKDBDataSet::InternalLast() { Cursor().InternalLast(); }
 
-void TKDBDataSet::InternalGotoBookmark(const uint8_t* bookmark) { PlaceOn(Cursor(), BookmarkRecordID(bookmark)); }
+void TKDBDataSet::InternalGotoBookmark(const uint8_t* bookmark) { PlaceCursorOn(BookmarkRecordID(bookmark)); }
 
 // A record not yet posted has no row; the cursor stays where it is.
 void TKDBDataSet::InternalSetToRecord(TRecordBuffer buffer) {
-  if (GetBookmarkFlag(buffer) != bfInserted) PlaceOn(Cursor(), BufferRecordID(buffer));
+  if (GetBookmarkFlag(buffer) != bfInserted) PlaceCursorOn(BufferRecordID(buffer));
 }
 
 bool TKDBDataSet::BookmarkValid(const TBookmark& bookmark) {
   if (!FHandle || bookmark.size() != KDBBookmarkSize) return false;
   TKDBLocalCursor& cursor = *FHandle;
   return KeepingPosition(cursor, [&] {
-    PlaceOn(cursor, BookmarkRecordID(bookmark.data()));
+    PlaceCursorOn(BookmarkRecordID(bookmark.data()));
     return cursor.GetRecordBuffer(grmCurrent) == grrOK;
   });
 }
@@ -102,7 +87,7 @@ int TKDBDataSet::GetRecNo() {
   if (GetBookmarkFlag(active) != bfCurrent) return -1;
   TKDBLocalCursor& cursor = *FHandle;
   return KeepingPosition(cursor, [&] {
-    PlaceOn(cursor, BufferRecordID(active));
+    PlaceCursorOn(BufferRecordID(active));
     return static_cast<int>(cursor.GetRecNo());
   });
 }

@@ -9,9 +9,11 @@
 
 // ---- filters ------------------------------------------------------------------------------------
 
-// The cursor asks the handler about each row it tests, through a record buffer holding the row.
+// The cursor asks the handler about each row it tests, through a record buffer holding the row
+// (made once; only the row part changes from row to row).
 bool TKDBDataSet::FilterRecordCallback(const uint8_t* recordBuffer) {
-  FFilterRecordBuffer.assign(static_cast<size_t>(FRecordBufferSize), 0);
+  if (FFilterRecordBuffer.size() != static_cast<size_t>(FRecordBufferSize))
+    FFilterRecordBuffer.assign(static_cast<size_t>(FRecordBufferSize), 0);
   std::memcpy(FFilterRecordBuffer.data(), recordBuffer, static_cast<size_t>(RowSize()));
   return FilterRecordAccepted(FFilterRecordBuffer.data());
 }

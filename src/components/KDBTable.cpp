@@ -4,11 +4,11 @@
 #include "components/KDBTable.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "components/KDBDatabase.h"
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalCursor.h"
+#include "engine/metadata/KDBFieldValue.h"
 #include "engine/sessions/KDBLocalSession.h"
 
 namespace {
@@ -80,19 +80,12 @@ std::vector<uint8_t> TKDBTable::KeyBuffer(const std::vector<TVariant>& keyValues
   if (!index) throw EKDBException(KDBErrCurrentIndexNotFound, {cursor.FIndexName});
   keyFieldCount = std::min(static_cast<int32_t>(keyValues.size()), index->ColumnCount());
   std::vector<uint8_t> key = cursor.InternalInitKeyBuffer();
-  std::vector<uint8_t> row = std::exchange(cursor.RecordBuffer, key);
-  try {
-    for (int32_t i = 0; i < keyFieldCount; ++i) {
-      const int32_t fieldNo = cursor.VisibleFieldNo(index->Column(i).FFieldName);
-      TKDBVariant value;
-      value.SetAsVariant(keyValues[static_cast<size_t>(i)]);
-      cursor.SetFieldValue(value, fieldNo);
-    }
-  } catch (...) {
-    cursor.RecordBuffer = std::move(row);
-    throw;
+  for (int32_t i = 0; i < keyFieldCount; ++i) {
+    TKDBVariant value;
+    value.SetAsVariant(keyValues[static_cast<size_t>(i)]);
+    ::SetFieldValue(value, cursor.FVisibleFieldDefs, cursor.FFieldDefs, cursor.VisibleFieldNo(index->Column(i).FFieldName),
+                    false, key.data());
   }
-  key = std::exchange(cursor.RecordBuffer, std::move(row));
   return key;
 }
 
