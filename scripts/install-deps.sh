@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core
-  libicu-dev zlib1g-dev libbz2-dev liblzma-dev
+  libicu-dev zlib1g-dev libbz2-dev liblzma-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   clang libclang-rt-14-dev

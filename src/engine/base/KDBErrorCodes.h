@@ -383,6 +383,15 @@ struct TKDBErrorCode {
   X(KDBErrObjectIDLockedOnCopy, 30781, "Cannot copy the database. File area is Locked.") \
   X(KDBErrReadForCopy, 30782, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrWriteCopy, 30783, "Cannot write the copy of database '%s': %s") \
+  /* Enciphered database files: the cipher, its key, changing the password */ \
+  X(KDBErrPageCipherUnavailable, 30800, "Cannot read page %d - it is enciphered with cipher %d, which is not available") \
+  X(KDBErrDeriveDatabaseKey, 30801, "Cannot derive the key of the database: %s") \
+  X(KDBErrRandomBytes, 30802, "Cannot get random bytes: %s") \
+  X(KDBErrPageCipher, 30803, "The page cipher failed: %s") \
+  X(KDBErrPasswordChangeReadOnly, 30804, "Cannot change the password of database '%s' - the file is read-only") \
+  X(KDBErrPasswordChangeCipherUnavailable, 30805, "Cannot change the password of database '%s' - cipher %d is not available") \
+  X(KDBErrDatabaseLockedOnPasswordChange, 30806, "Database is locked") \
+  X(KDBErrPasswordChangeReadPage, 30807, "Error reading database file page. Page No: %d") \
   /* Page manager of a database file: its fixed areas, header lock and direct page access */ \
   X(KDBErrReadDBHeaderNotOpened, 10459, "Error - database file is not opened.") \
   X(KDBErrWriteDBHeaderNotOpened, 10460, "Error - database file is not opened.") \
@@ -414,8 +423,9 @@ struct TKDBErrorCode {
   X(KDBErrReadLockedBytes, 30442, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrWriteLockedBytesNotOpened, 30443, "Error - database file is not opened.") \
   X(KDBErrWriteLockedBytes, 30444, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
-  X(KDBErrCreateEncryptedDatabase, 30447, "Cannot create database '%s' - encryption is not available yet") \
-  X(KDBErrOpenEncryptedDatabase, 30448, "Cannot open database '%s' - encryption is not available yet") \
+  X(KDBErrDecryptPage, 30446, "Decrypt page error. Check CRC failed. PageNo: %d") \
+  X(KDBErrCreateCipherUnavailable, 30447, "Cannot create database '%s' - cipher %d is not available") \
+  X(KDBErrOpenCipherUnavailable, 30448, "Cannot open database '%s' - cipher %d is not available") \
   X(KDBErrInvalidPageGeometry, 30449, "Invalid page size %d or pages per extent %d") \
   X(KDBErrInitObjectIDLocked, 30450, "Cannot init ObjectID. File area is Locked.") \
   X(KDBErrInitLastObjectID, 30453, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \

@@ -29,13 +29,21 @@ TKDBCheckReport TKDBDatabaseChecker::Run() {
   return FReport;
 }
 
-bool TKDBDatabaseChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer) const {
+std::string KDBUndecipheredPageProblem(int32_t pageNo, TKDBPageImageResult result, const uint8_t* page) {
+  if (result == pirCipherUnavailable)
+    return "Page " + std::to_string(pageNo) + " is enciphered with cipher " +
+           std::to_string(KDBDecodePageHeader(page).Cipherype) + ", which is not available.";
+  return "Page " + std::to_string(pageNo) +
+         " does not decipher: its data area does not match the CRC in its header (it was changed on disk).";
+}
+
+bool TKDBDatabaseChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer) {
   if (pageNo < 0 || pageNo >= FPageCount) return false;
   buffer.resize(LPageManager.GetPageSize());
-  size_t bytesRead = 0;
-  return LPageManager.DatabaseFile().TryReadBuffer(buffer.data(), LPageManager.GetPageFileOffset(pageNo),
-                                                   buffer.size(), bytesRead) &&
-         bytesRead == buffer.size();
+  const TKDBPageImageResult result = LPageManager.ReadPageImage(pageNo, buffer.data());
+  if ((result == pirBadCRC || result == pirCipherUnavailable) && FUndecipheredPages.insert(pageNo).second)
+    Problem(KDBUndecipheredPageProblem(pageNo, result, buffer.data()));
+  return result != pirMissing;
 }
 
 bool TKDBDatabaseChecker::IsUsed(int32_t pageNo) const {

@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
-
-class TKDBDiskPageManager;
+#include "engine/disk/KDBDiskPageManager.h"
 
 // Pages claimed by the tables' own structures (record, BLOB and index pages), each with the
 // structure it belongs to. Complete when every table could be followed to its end: only then
@@ -44,6 +44,10 @@ struct TKDBCheckReport {
 
   bool Sound() const { return Problems.empty(); }
 };
+
+// What is wrong with a page of an enciphered file that was read but did not decipher (result
+// pirBadCRC or pirCipherUnavailable; page is the image as read).
+std::string KDBUndecipheredPageProblem(int32_t pageNo, TKDBPageImageResult result, const uint8_t* page);
 
 class TKDBDatabaseChecker {
  public:
@@ -95,8 +99,9 @@ class TKDBDatabaseChecker {
     return std::nullopt;
   }
 
-  // Reads a whole page straight from the file; false when the file ends before it.
-  bool ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer) const;
+  // Reads a whole page straight from the file, deciphered; false when the file ends before it. A
+  // page that does not decipher is named once and handed out as it came.
+  bool ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer);
   bool IsUsed(int32_t pageNo) const;
   template <typename... TParts>
   void Problem(const TParts&... parts) {
@@ -124,6 +129,8 @@ class TKDBDatabaseChecker {
   // The pages in use that hold no page (no signature, a removed stamp, no known type), each with
   // what is wrong with it.
   std::map<int32_t, std::string> FBlankPages;
+  // The pages already named for not deciphering.
+  std::set<int32_t> FUndecipheredPages;
   const TKDBClaimedPages* LTablePages;
   // Whether every internal file could be followed to its end; only then do unclaimed pages mean
   // anything.

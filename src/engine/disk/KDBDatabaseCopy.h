@@ -12,15 +12,12 @@
 // left to the caller, after they are released.
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/disk/KDBDiskPageManager.h"
-
-// Called after each piece copied with the bytes copied so far and the size of the file.
-using TKDBCopyProgress = std::function<void(int64_t copied, int64_t total)>;
+#include "engine/disk/KDBProgress.h"
 
 // Copies every byte of the page manager's open file into target at the same offsets and gives
-// the target the file's size; answers that size. 30780 / 30781 when the locks are not granted in time, 30732 when
-// a journal must be put back but the file is open read-only, 30782 / 30783 when reading the file
-// or writing the target fails.
+// the target the file's size; answers that size. Progress counts the bytes copied. 30780 / 30781
+// when the locks are not granted in time, 30732 when a journal must be put back but the file is
+// open read-only, 30782 / 30783 when reading the file or writing the target fails.
 int64_t KDBCopyDatabaseFile(TKDBDiskPageManager& pageManager, TKDBFile& target, const TKDBCopyProgress& progress = {});

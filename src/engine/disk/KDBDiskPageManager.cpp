@@ -1,13 +1,16 @@
 #include "engine/disk/KDBDiskPageManager.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
+#include "engine/disk/KDBFileCipher.h"
 #include "engine/disk/KDBPageHeader.h"
 #include "engine/disk/KDBRetryLock.h"
+#include "engine/streams/KDBChecksum.h"
 
 namespace {
 
@@ -15,7 +18,15 @@ namespace {
 // them from handing out the same numbers.
 constexpr int32_t KDBReadOnlyObjectIDSpread = 9999;
 
+// The free-space maps are stored plain.
+bool IsMapPageType(uint16_t pageType) { return pageType == ptPFS || pageType == ptEAM; }
+
 }  // namespace
+
+uint8_t KDBCipherForPassword(const TKDBPassword& password) {
+  if (password.Password.empty()) return cryNone;
+  return password.CryptoAlgorithm == cryNone ? uint8_t{KDBDefaultCryptoAlgorithm} : password.CryptoAlgorithm;
+}
 
 TKDBFileLockGuard::TKDBFileLockGuard(TKDBDiskPageManager& pageManager, bool (TKDBDiskPageManager::*lock)(),
                                      bool (TKDBDiskPageManager::*unlock)(), const TKDBErrorCode& notGranted)
@@ -69,7 +80,7 @@ TKDBDiskPageManager::TKDBDiskPageManager(std::recursive_mutex& cSect, TKDBFileSy
   SetFileOffsets(0, KDBLockedBytesSize);
 }
 
-TKDBDiskPageManager::~TKDBDiskPageManager() = default;
+TKDBDiskPageManager::~TKDBDiskPageManager() { ForgetKey(); }
 
 // ---- opening and closing ---------------------------------------------------------------------
 
@@ -87,20 +98,26 @@ void TKDBDiskPageManager::CreateAndOpenDatabase(const std::string& fileName, con
                                                 uint16_t pageSize, uint16_t pageCountInExtent) {
   std::lock_guard lock(FCSect);
   if (GetIsOpened()) throw EKDBException(KDBErrDatabaseInUseOnCreate, {fileName});
-  if (!password.Password.empty())
-    throw EKDBException(KDBErrCreateEncryptedDatabase, {fileName});
+  const uint8_t algorithm = KDBCipherForPassword(password);
+  if (algorithm != cryNone && !KDBCryptoAlgorithmAvailable(algorithm))
+    throw EKDBException(KDBErrCreateCipherUnavailable, {fileName, algorithm});
   if (pageSize <= KDBDiskPageHeaderSize || pageCountInExtent == 0)
     throw EKDBException(KDBErrInvalidPageGeometry, {pageSize, pageCountInExtent});
   SetGeometry(pageSize);
+  ForgetKey();
   FPassword = password;
+  FPassword.CryptoAlgorithm = algorithm;
+  // The key first: deriving it takes a while, and a failure leaves no file behind.
+  FCryptoHeader = KDBPlainCryptoHeader();
+  if (algorithm != cryNone)
+    FCipher = KDBNewFileCipher(static_cast<TKDBCryptoAlgorithm>(algorithm), password.Password, FCryptoHeader);
   FDatabaseFile.CreateAndOpenFile(fileName);
   SetFileOffsets(0, KDBLockedBytesSize);
   FLockDBHeaderCount = 0;
   FMultiUser = false;
   FExclusive = true;
   FDBHeader = KDBNewDBHeader(pageSize, pageCountInExtent);
-  FCryptoHeader = TKDBCryptoHeader{};
-  FCryptoHeader.CryptoHeaderSize = KDBCryptoHeaderSize;
+  if (FCipher) FDBHeader.Encrypted = KDBEncryptedFlag;
   FLockedBytes.LockedByteSize = KDBLockedBytesSize;
   WriteDBHeader();
   WriteCryptoHeader();
@@ -133,6 +150,7 @@ void TKDBDiskPageManager::OpenDatabase(const std::string& fileName, const TKDBPa
                                        bool exclusive, bool& repairNeeded, bool& readOnly) {
   std::lock_guard lock(FCSect);
   if (GetIsOpened()) throw EKDBException(KDBErrDatabaseInUseOnOpen, {fileName});
+  ForgetKey();
   FPassword = password;
   if (!readOnly && FDatabaseFile.FileSystem().FileExists(fileName)) readOnly = IsReadOnlyFile(fileName, multiUser);
   TKDBAccessMode accessMode = amReadOnly;
@@ -167,14 +185,13 @@ void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
   }
   if (!FDBHeader.HasSignature())
     throw EKDBException(KDBErrInvalidSignature, {FDBHeader.SignatureText(), KDBSignature});
-  if (FDBHeader.Encrypted != 0)
-    throw EKDBException(KDBErrOpenEncryptedDatabase, {FDatabaseFile.FileName()});
   if (FDBHeader.PageSize <= KDBDiskPageHeaderSize || FDBHeader.PageCountInExtent == 0)
     throw EKDBException(KDBErrInvalidDatabaseFormat);
   SetGeometry(FDBHeader.PageSize);
   FOffsetToCryptoHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
   FOffsetToLockedBytes = FOffsetToCryptoHeader + KDBCryptoHeaderSize;
   ReadCryptoHeader();
+  if (GetEncrypted()) UnlockCipher();
   if (FOffsetToCryptoHeader + FCryptoHeader.CryptoHeaderSize != FOffsetToLockedBytes)
     throw EKDBException(KDBErrInvalidDatabaseFormat);
   ReadLockedBytes();
@@ -185,6 +202,20 @@ void TKDBDiskPageManager::ReadFixedAreas(bool& repairNeeded) {
     throw EKDBException(KDBErrInvalidDatabaseFormat);
 }
 
+void TKDBDiskPageManager::UnlockCipher() {
+  const uint8_t algorithm = FCryptoHeader.CryptoAlgorithm;
+  if (!KDBCryptoAlgorithmAvailable(algorithm))
+    throw EKDBException(KDBErrOpenCipherUnavailable, {FDatabaseFile.FileName(), algorithm});
+  FCipher = KDBUnlockFileCipher(FCryptoHeader, FPassword.Password);
+  FPassword.CryptoAlgorithm = algorithm;
+}
+
+void TKDBDiskPageManager::ForgetKey() {
+  FCipher.reset();
+  KDBWipePassword(FPassword.Password);
+  FPassword.CryptoAlgorithm = cryNone;
+}
+
 void TKDBDiskPageManager::CloseDatabase() {
   std::lock_guard lock(FCSect);
   CheckNoUncommittedPages();
@@ -192,6 +223,21 @@ void TKDBDiskPageManager::CloseDatabase() {
   FDatabaseFreeSpaceManager.reset();
   FLockDBHeaderCount = 0;
   ClearPages();
+  ForgetKey();
+}
+
+void TKDBDiskPageManager::SetFileCipher(std::unique_ptr<TKDBPageCipher> cipher, const TKDBCryptoHeader& cryptoHeader,
+                                        const TKDBPassword& password) {
+  std::lock_guard lock(FCSect);
+  ForgetKey();
+  FCipher = std::move(cipher);
+  FPassword = password;
+  FPassword.CryptoAlgorithm = GetCryptoAlgorithm();
+  FCryptoHeader = cryptoHeader;
+  WriteCryptoHeader();
+  ReadDBHeader();
+  FDBHeader.Encrypted = FCipher ? KDBEncryptedFlag : 0;
+  WriteDBHeader();
 }
 
 // ---- fixed areas -----------------------------------------------------------------------------
@@ -554,20 +600,60 @@ void TKDBDiskPageManager::InternalRemovePage(int32_t pageNo) {
   FreeSpace().FreePage(pageNo);
 }
 
-bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
-  if (!page.HasBuffer()) page.AllocPageBuffer();
+TKDBPageImageResult TKDBDiskPageManager::ReadPageImage(int32_t pageNo, uint8_t* buffer) {
   size_t bytesRead = 0;
   // A page beyond the end of the file is as unreadable as one the system fails to read.
-  if (!FDatabaseFile.TryReadBuffer(page.PageBuffer(), GetPageFileOffset(page.PageNo()), GetPageSize(), bytesRead) ||
-      bytesRead != GetPageSize()) {
+  if (!FDatabaseFile.TryReadBuffer(buffer, GetPageFileOffset(pageNo), GetPageSize(), bytesRead) ||
+      bytesRead != GetPageSize())
+    return pirMissing;
+  return DecipherPageImage(pageNo, buffer);
+}
+
+TKDBPageImageResult TKDBDiskPageManager::DecipherPageImage(int32_t pageNo, uint8_t* buffer) {
+  if (!GetEncrypted() || !std::equal(buffer, buffer + 4, "KDBP")) return pirRead;
+  const TKDBDiskPageHeader header = KDBDecodePageHeader(buffer);
+  if (header.Cipherype == cryNone || IsMapPageType(header.PageType)) return pirRead;
+  if (!FCipher || header.Cipherype != FCipher->Algorithm()) return pirCipherUnavailable;
+  uint8_t* data = buffer + KDBDiskPageHeaderSize;
+  FCipher->Decipher(data, data, GetPageDataSize(), TKDBPageCipher::PageTweak(pageNo));
+  return KDBPageCheckCRC(data, GetPageDataSize()) == header.CRC32 ? pirRead : pirBadCRC;
+}
+
+bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
+  if (!page.HasBuffer()) page.AllocPageBuffer();
+  const TKDBPageImageResult result = ReadPageImage(page.PageNo(), page.PageBuffer());
+  if (result != pirRead) {
+    // Whatever the buffer holds now is not the page: a cached copy must be read again.
     page.SetState(KDBPageStateRemoved);
+    if (result == pirBadCRC) throw EKDBException(KDBErrDecryptPage, {page.PageNo()});
+    if (result == pirCipherUnavailable)
+      throw EKDBException(KDBErrPageCipherUnavailable, {page.PageNo(), page.GetPageHeader().Cipherype});
     return false;
   }
+  // A page stored plain in an enciphered file (one of a direct-access file) is written back plain.
+  if (GetEncrypted()) page.SetEncryptionEnabled(page.GetPageHeader().Cipherype != cryNone);
   page.SetReloaded(true);
   return true;
 }
 
+bool TKDBDiskPageManager::EnciphersPage(const TKDBPage& page) const {
+  return FCipher && page.EncryptionEnabled() && !IsMapPageType(page.PageType());
+}
+
 void TKDBDiskPageManager::InternalWritePage(TKDBPage& page) {
   page.SetState(KDBNextPageState(page.State()));
-  WriteFileBytes(page.PageBuffer(), KDBErrWritePage, GetPageFileOffset(page.PageNo()), GetPageSize());
+  const int64_t offset = GetPageFileOffset(page.PageNo());
+  if (!EnciphersPage(page)) {
+    WriteFileBytes(page.PageBuffer(), KDBErrWritePage, offset, GetPageSize());
+    return;
+  }
+  TKDBDiskPageHeader header = page.GetPageHeader();
+  header.Cipherype = FCipher->Algorithm();
+  header.CRC32 = KDBPageCheckCRC(page.GetPageData(), GetPageDataSize());
+  page.SetPageHeader(header);
+  FCipherScratch.resize(GetPageSize());
+  std::copy_n(page.PageBuffer(), KDBDiskPageHeaderSize, FCipherScratch.begin());
+  FCipher->Encipher(page.GetPageData(), FCipherScratch.data() + KDBDiskPageHeaderSize, GetPageDataSize(),
+                    TKDBPageCipher::PageTweak(page.PageNo()));
+  WriteFileBytes(FCipherScratch.data(), KDBErrWritePage, offset, GetPageSize());
 }

@@ -13,6 +13,12 @@
 // In multi-user mode every commit advances the State stamp of each page it writes; a cached page
 // is checked against its stamp in the file before use (Synchronize) unless the session already
 // checked it under the current state of the table it works with.
+//
+// Enciphered files: the data area of every page is enciphered on its way to the file and
+// deciphered on its way back (KDBPageCipher.h), so that cached pages are always plain. The
+// page header stays plain; its Cipherype says whether the data area is enciphered and its CRC32
+// is the page check CRC of the plain data area. The free-space maps and the pages of
+// direct-access files (whose bytes are read and written in place) are always stored plain.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +30,7 @@
 #include "engine/disk/KDBDiskHeaders.h"
 #include "engine/disk/KDBDiskTablePagesCacheManager.h"
 #include "engine/disk/KDBFreeSpaceManager.h"
+#include "engine/disk/KDBPageCipher.h"
 #include "engine/disk/KDBPageManager.h"
 #include "engine/disk/KDBRollbackJournal.h"
 
@@ -31,10 +38,23 @@ inline constexpr uint16_t KDBDefaultPageSize = 4096;
 inline constexpr uint16_t KDBDefaultPageCountInExtent = 8;
 inline constexpr int32_t KDBDefaultMaxConnections = 500;
 
-// The password of a database and the cipher it selects.
+// The password of a database and the cipher it selects (a TKDBCryptoAlgorithm ordinal; 0 with a
+// password means the default cipher).
 struct TKDBPassword {
   std::string Password;
   uint8_t CryptoAlgorithm = 0;
+};
+
+// The cipher ordinal a file gets for the password: none without one, the default when it names
+// none.
+uint8_t KDBCipherForPassword(const TKDBPassword& password);
+
+// What became of reading a page image straight from the file.
+enum TKDBPageImageResult : uint8_t {
+  pirRead,               // the page as the engine sees it, its data area deciphered
+  pirMissing,            // the file ends before the page
+  pirBadCRC,             // deciphered, the data area does not match the header's CRC32
+  pirCipherUnavailable,  // enciphered with a cipher this file is not keyed for
 };
 
 class TKDBDiskPageManager : public TKDBPageManager {
@@ -43,17 +63,20 @@ class TKDBDiskPageManager : public TKDBPageManager {
   explicit TKDBDiskPageManager(std::recursive_mutex& cSect, TKDBFileSystem& fileSystem = KDBOSFileSystem());
   ~TKDBDiskPageManager() override;
 
-  // Creates the file with its fixed areas and no pages, opened exclusively. 10461 when this
-  // manager already has a file open.
+  // Creates the file with its fixed areas and no pages, opened exclusively; enciphered when the
+  // password is not empty. 10461 when this manager already has a file open, 30447 for a cipher
+  // that is not available.
   void CreateAndOpenDatabase(const std::string& fileName, const TKDBPassword& password,
                              uint16_t pageSize = KDBDefaultPageSize,
                              uint16_t pageCountInExtent = KDBDefaultPageCountInExtent);
   // Opens an existing file. ReadOnly, when not set, is decided by the file (then MultiUser may be
   // switched off); Exclusive switches MultiUser off. RepairNeeded reports a file left in the
-  // middle of a commit or of an old version. On failure the file stays open until CloseDatabase.
+  // middle of a commit or of an old version. An enciphered file needs its password (30445) and
+  // a cipher that is available (30448). On failure the file stays open until CloseDatabase.
   void OpenDatabase(const std::string& fileName, const TKDBPassword& password, bool& multiUser, bool exclusive,
                     bool& repairNeeded, bool& readOnly);
-  // Closes the file and forgets its pages; 20097 while a session has uncommitted pages.
+  // Closes the file and forgets its pages, its key and its password; 20097 while a session has
+  // uncommitted pages.
   void CloseDatabase();
 
   // The fixed areas.
@@ -101,6 +124,18 @@ class TKDBDiskPageManager : public TKDBPageManager {
   bool UnlockPageByte(int32_t pageNo, int32_t offset);
   bool IsPageByteLocked(int32_t pageNo, int32_t offset);
   bool IsPageRegionLocked(int32_t pageNo, int32_t offset, int32_t count);
+  // Reads a whole page straight from the file, past the cache, its data area deciphered where
+  // it is enciphered: for those who examine or rewrite the file page by page. A page that fails
+  // its CRC is still handed out, deciphered.
+  TKDBPageImageResult ReadPageImage(int32_t pageNo, uint8_t* buffer);
+  // Deciphers the data area of a page image as read from the file, in place.
+  TKDBPageImageResult DecipherPageImage(int32_t pageNo, uint8_t* buffer);
+  // Gives the open file another cipher header, cipher and password (no cipher: a plain file)
+  // and writes the cipher header and the database header's Encrypted flag. The pages are the
+  // caller's: inside a durable header section, they must already be stored as the new header
+  // says.
+  void SetFileCipher(std::unique_ptr<TKDBPageCipher> cipher, const TKDBCryptoHeader& cryptoHeader,
+                     const TKDBPassword& password);
 
   int32_t GetPageCount() override;
   bool IsPageTableStateValid(int32_t sessionID, const TKDBPage& page) override;
@@ -122,6 +157,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
 
   const TKDBPassword& GetPassword() const { return FPassword; }
   bool GetEncrypted() const { return FDBHeader.Encrypted != 0; }
+  // The cipher ordinal of the open file: 0 for a plain file.
+  uint8_t GetCryptoAlgorithm() const { return FCipher ? uint8_t{FCipher->Algorithm()} : uint8_t{cryNone}; }
   bool GetIsOpened() const { return FDatabaseFile.IsOpened(); }
   bool MultiUser() const { return FMultiUser; }
   bool Exclusive() const { return FExclusive; }
@@ -146,6 +183,11 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // multi-user mode off.
   bool IsReadOnlyFile(const std::string& fileName, bool& multiUser);
   void ReadFixedAreas(bool& repairNeeded);
+  // Keys the cipher of an enciphered file with the password kept at open.
+  void UnlockCipher();
+  void ForgetKey();
+  // Whether a page goes to the file enciphered.
+  bool EnciphersPage(const TKDBPage& page) const;
   void CheckOpened(const TKDBErrorCode& notOpened) const;
   // The allocator of the open file; 30455 when no file is open.
   TKDBFreeSpaceManager& FreeSpace() const;
@@ -171,6 +213,10 @@ class TKDBDiskPageManager : public TKDBPageManager {
   TKDBDBHeader FDBHeader;
   TKDBCryptoHeader FCryptoHeader;
   TKDBPassword FPassword;
+  // Set while an enciphered file is open.
+  std::unique_ptr<TKDBPageCipher> FCipher;
+  // A page on its way to the file, enciphered: the cached page stays plain.
+  std::vector<uint8_t> FCipherScratch;
   TKDBLockedBytes FLockedBytes;
   int32_t FLockDBHeaderCount = 0;
   std::vector<int32_t> FFreshPagesToGiveBack;

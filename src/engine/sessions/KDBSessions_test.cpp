@@ -126,3 +126,30 @@ TEST_F(KDBSessionsTest, TheSessionLearnsARepairNeededAndItsReadOnlyMode) {
   EXPECT_TRUE(session.DatabaseData().Files().PageManager().ReadOnly());
   EXPECT_EQ(session.GetTablesList(), std::vector<std::string>{"Rows"});
 }
+
+TEST_F(KDBSessionsTest, AnEncipheredDatabaseTakesItsOwnPasswordOnly) {
+  const std::string path = FFolder.File("enciphered.kdb");
+  TKDBLocalSession owner, wrong, missing, right;
+  for (TKDBLocalSession* session : {&owner, &wrong, &missing, &right}) Name(*session, path, "Default", true);
+  owner.FPassword = {"heslo", 0};
+  wrong.FPassword = {"Heslo", 0};
+  right.FPassword = {"heslo", 0};
+  owner.CreateDatabase();
+  owner.SetConnected(true);
+  EXPECT_EQ(owner.FPassword.CryptoAlgorithm, 1) << "the file's cipher";
+
+  const TKDBRaised invalid{20298, "Database password is invalid. - Native error: 20298"};
+  EXPECT_EQ(KDBRaisedBy([&] { wrong.SetConnected(true); }), invalid);
+  EXPECT_EQ(KDBRaisedBy([&] { missing.SetConnected(true); }), invalid);
+  EXPECT_FALSE(wrong.GetConnected());
+  EXPECT_FALSE(missing.GetConnected());
+  right.SetConnected(true);
+  EXPECT_EQ(&right.DatabaseData(), &owner.DatabaseData());
+  EXPECT_EQ(right.FPassword.CryptoAlgorithm, 1);
+  right.SetConnected(false);
+  owner.SetConnected(false);
+
+  // The database closed, the file itself judges the password.
+  EXPECT_EQ(KDBRaisedBy([&] { wrong.SetConnected(true); }).Code, 30445);
+  EXPECT_EQ(TKDBDatabaseDataList::Instance().Find(wrong), nullptr);
+}

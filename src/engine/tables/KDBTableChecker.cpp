@@ -219,13 +219,16 @@ void TKDBTableChecker::CheckRecordPage(TTable& table, int32_t pageNo, int32_t li
 
 int32_t TKDBTableChecker::PageDataSize() const { return LPageManager.GetPageDataSize(); }
 
-bool TKDBTableChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& page) const {
+bool TKDBTableChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& page) {
   if (pageNo < 0 || pageNo >= FPageCount) return false;
   page.resize(LPageManager.GetPageSize());
-  size_t bytesRead = 0;
-  return LPageManager.DatabaseFile().TryReadBuffer(page.data(), LPageManager.GetPageFileOffset(pageNo), page.size(),
-                                                   bytesRead) &&
-         bytesRead == page.size();
+  const TKDBPageImageResult result = LPageManager.ReadPageImage(pageNo, page.data());
+  if ((result == pirBadCRC || result == pirCipherUnavailable) && FUndecipheredPages.insert(pageNo).second) {
+    std::string problem = KDBUndecipheredPageProblem(pageNo, result, page.data());
+    if (FCurrent) Problem(*FCurrent, problem);
+    else FReport.Problems.push_back(std::move(problem));
+  }
+  return result != pirMissing;
 }
 
 bool TKDBTableChecker::ClaimPage(TTable& table, const std::string& owner, int32_t pageNo, uint16_t pageType,

@@ -155,8 +155,9 @@ class TKDBTableChecker : private TKDBKeyRecordSource {
                       const std::vector<uint8_t>& bytes);
   void CheckBlobPageIndex(TTable& table);
 
-  // Reads a whole page straight from the file; false when it is outside the file.
-  bool ReadPage(int32_t pageNo, std::vector<uint8_t>& page) const;
+  // Reads a whole page straight from the file, deciphered; false when it is outside the file. A
+  // page that does not decipher is named once and handed out as it came.
+  bool ReadPage(int32_t pageNo, std::vector<uint8_t>& page);
   // Reads a page of the type into Page and claims it for Owner; false (with the problem named)
   // when it is not one or another structure has it already.
   bool ClaimPage(TTable& table, const std::string& owner, int32_t pageNo, uint16_t pageType,
@@ -184,4 +185,6 @@ class TKDBTableChecker : private TKDBKeyRecordSource {
   TKDBTableCheckReport FReport;
   int32_t FPageCount = 0;  // pages both counted by the header and present in the file
   TTable* FCurrent = nullptr;
+  // The pages already named for not deciphering.
+  std::set<int32_t> FUndecipheredPages;
 };

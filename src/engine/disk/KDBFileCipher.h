@@ -1,0 +1,29 @@
+#pragma once
+// The cipher header of an enciphered database file: which cipher, the salt of its key and the
+// password check block, and the page cipher a password unlocks.
+//
+// In the stored cipher header (KDBDiskHeaders.h) an enciphered file keeps:
+//   CryptoAlgorithm   the cipher's ordinal
+//   ControlBlock      256 random bytes of 0..254, enciphered with the control-block tweak
+//   ControlBlockCRC   page check CRC of those bytes before enciphering
+//   Reserverd         the 16-byte salt of the key
+// A plain file keeps all of it zero. A password opens the file when the block it deciphers
+// has the stored CRC.
+
+#include <memory>
+#include <string_view>
+
+#include "engine/disk/KDBDiskHeaders.h"
+#include "engine/disk/KDBPageCipher.h"
+
+// The cipher header of a plain file: zero but its size.
+TKDBCryptoHeader KDBPlainCryptoHeader();
+
+// A cipher of an available algorithm keyed by the password with a fresh salt; header becomes
+// the cipher header that lets the password open the file again.
+std::unique_ptr<TKDBPageCipher> KDBNewFileCipher(TKDBCryptoAlgorithm algorithm, std::string_view password,
+                                                 TKDBCryptoHeader& header);
+
+// The cipher of a file whose header names an available algorithm, keyed by the password;
+// 30445 when the password is not the file's (an empty one never is).
+std::unique_ptr<TKDBPageCipher> KDBUnlockFileCipher(const TKDBCryptoHeader& header, std::string_view password);
