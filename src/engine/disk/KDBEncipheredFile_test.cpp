@@ -98,8 +98,7 @@ class KDBEncipheredFileTest : public ::testing::Test {
     return KDBRaisedBy([&] { Opened(password)->CloseDatabase(); });
   }
 
-  TKDBDiskPageHeader HeaderInFile(int32_t pageNo) {
-    const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+  static TKDBDiskPageHeader HeaderIn(const std::vector<uint8_t>& bytes, int32_t pageNo) {
     return KDBDecodePageHeader(bytes.data() + KFirstPageOffset + static_cast<int64_t>(pageNo) * KDBDefaultPageSize);
   }
 
@@ -132,8 +131,8 @@ TEST_F(KDBEncipheredFileTest, SecretsReachTheDiskOnlyInAPlainFile) {
     EXPECT_EQ(bytes[KCryptoAlgorithmOffset], plain ? 0 : 1) << "the default cipher";
     const std::vector<uint8_t> salt(bytes.begin() + KSaltOffset, bytes.begin() + KSaltOffset + 16);
     EXPECT_EQ(salt == std::vector<uint8_t>(16, 0), plain) << "the salt";
-    EXPECT_EQ(HeaderInFile(pageNo).Cipherype, plain ? 0 : 1);
-    EXPECT_EQ(HeaderInFile(KTableListPageNo).Cipherype, plain ? 0 : 1);
+    EXPECT_EQ(HeaderIn(bytes, pageNo).Cipherype, plain ? 0 : 1);
+    EXPECT_EQ(HeaderIn(bytes, KTableListPageNo).Cipherype, plain ? 0 : 1);
   }
 }
 
@@ -146,7 +145,7 @@ TEST_F(KDBEncipheredFileTest, OnlyItsPasswordOpensAnEncipheredFileAndItsPlainPag
   // to the secret's page in use, the slots file's header says 10, then 4 slots.
   const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
   for (const int32_t plainPage : {0, 1, KSessionsFilePageNo})
-    EXPECT_EQ(HeaderInFile(plainPage).Cipherype, 0) << "page " << plainPage;
+    EXPECT_EQ(HeaderIn(bytes, plainPage).Cipherype, 0) << "page " << plainPage;
   EXPECT_EQ(bytes[KFirstPageOffset + 40], (1 << (pageNo + 1)) - 1);
   const int64_t slotsData = KFirstPageOffset + KSessionsFilePageNo * KDBDefaultPageSize + 40;
   EXPECT_EQ(bytes[slotsData], 10);
@@ -217,7 +216,7 @@ TEST_F(KDBEncipheredFileTest, CiphersThisBuildLacksAreRefusedByName) {
 
 TEST_F(KDBEncipheredFileTest, ChangingThePasswordReenciphersEveryPage) {
   const int32_t pageNo = CreateWithSecret("", 300);
-  const int32_t stateBefore = HeaderInFile(pageNo).State;
+  const int32_t stateBefore = HeaderIn(ReadFileBytes(FPath), pageNo).State;
   const int32_t pages = FileDBHeader(FPath).TotalPageCount;
   ASSERT_GT(pages, 256) << "more than one batch of 1 MiB";
   struct TStep {
@@ -234,11 +233,11 @@ TEST_F(KDBEncipheredFileTest, ChangingThePasswordReenciphersEveryPage) {
     const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
     EXPECT_EQ(HoldsText(bytes, KSecretText), plain);
     EXPECT_EQ(bytes[43], plain ? 0 : 0xFF);
-    EXPECT_EQ(HeaderInFile(pageNo).Cipherype, plain ? 0 : 1);
-    EXPECT_EQ(HeaderInFile(pageNo).CRC32 == 0, plain);
-    EXPECT_EQ(HeaderInFile(KTableListPageNo).Cipherype, plain ? 0 : 1);
-    EXPECT_EQ(HeaderInFile(KSessionsFilePageNo).Cipherype, 0);
-    EXPECT_EQ(HeaderInFile(pageNo).State, stateBefore) << "page stamps stay";
+    EXPECT_EQ(HeaderIn(bytes, pageNo).Cipherype, plain ? 0 : 1);
+    EXPECT_EQ(HeaderIn(bytes, pageNo).CRC32 == 0, plain);
+    EXPECT_EQ(HeaderIn(bytes, KTableListPageNo).Cipherype, plain ? 0 : 1);
+    EXPECT_EQ(HeaderIn(bytes, KSessionsFilePageNo).Cipherype, 0);
+    EXPECT_EQ(HeaderIn(bytes, pageNo).State, stateBefore) << "page stamps stay";
     EXPECT_FALSE(std::filesystem::exists(FJournal));
     if (!step.From.empty() && !plain) {
       EXPECT_EQ(OpenRaises(step.From), KIncorrectPassword);
