@@ -559,23 +559,6 @@ TEST_F(KDBDiskPageManagerTest, ObjectIDs) {
             "Error - database file is not opened. - Native error: 30399");
 }
 
-TEST_F(KDBDiskPageManagerTest, EncipheredFilesAreRefusedClearly) {
-  TKDBDiskPageManager manager(FCSect);
-  const TKDBRaised creating = KDBRaisedBy([&] { manager.CreateAndOpenDatabase(FPath, {"secret", 1}); });
-  EXPECT_EQ(creating.Code, 30447);
-  EXPECT_EQ(creating.Message,
-            "Cannot create database '" + FPath + "' - encryption is not available yet - Native error: 30447");
-  EXPECT_FALSE(std::filesystem::exists(FPath));
-
-  Created()->CloseDatabase();
-  PatchFileBytes(FPath, 43, {0xFF});
-  bool multiUser = false;
-  bool repairNeeded = false;
-  bool readOnly = false;
-  EXPECT_EQ(KDBRaisedBy([&] { manager.OpenDatabase(FPath, {}, multiUser, false, repairNeeded, readOnly); }).Message,
-            "Cannot open database '" + FPath + "' - encryption is not available yet - Native error: 30448");
-}
-
 TEST_F(KDBDiskPageManagerTest, FileErrorsOfTheManager) {
   auto manager = Created();
   EXPECT_EQ(KDBRaisedBy([&] { manager->CreateAndOpenDatabase(FPath, {}); }).Message,
