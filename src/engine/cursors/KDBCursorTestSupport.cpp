@@ -6,7 +6,9 @@
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBTypes.h"
 
-TCursorTestDatabase::TCursorTestDatabase(const std::string& path, bool multiUser, bool create) {
+TCursorTestDatabase::TCursorTestDatabase(const std::string& path, bool multiUser, bool create,
+                                         const TKDBPassword& password) {
+  Session.FPassword = password;
   Session.FDatabaseName = path;
   Session.FDatabaseFileName = path;
   Session.FMultiUser = multiUser;

@@ -10,10 +10,11 @@
 #include "engine/cursors/KDBLocalCursor.h"
 #include "engine/sessions/KDBLocalSession.h"
 
-// A new database file (replacing one) and a session connected to it.
+// A new database file (replacing one) and a session connected to it; enciphered with a password.
 class TCursorTestDatabase {
  public:
-  explicit TCursorTestDatabase(const std::string& path, bool multiUser = false, bool create = true);
+  explicit TCursorTestDatabase(const std::string& path, bool multiUser = false, bool create = true,
+                               const TKDBPassword& password = {});
   ~TCursorTestDatabase();
 
   // Fields "Name:TYPE[(SIZE)]" (TYPE as SQL names it: VARCHAR, INTEGER, DATE, ...); indexes
