@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKDB_SANITIZE=OFF -DKDB_BUILD_TESTS=OFF \
   -DKDB_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench --target kdb_btree_bench kdb_table_bench kdb_commit_bench kdb_cursor_bench kdb_receipt_fill
+cmake --build build/bench --target kdb_btree_bench kdb_table_bench kdb_commit_bench kdb_cursor_bench kdb_cipher_bench \
+  kdb_receipt_fill
 for bench in build/bench/bench/kdb_*_bench; do
   echo "== $(basename "$bench")"
   LC_ALL=C LANG= TZ=Europe/Prague "$bench" "$@"
