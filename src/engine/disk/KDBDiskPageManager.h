@@ -148,6 +148,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // its changes.
   void ApplyChanges(int32_t sessionID, bool flush);
   void SynchronizePage(TKDBPage& page) override;
+  bool EnciphersPages() const override { return FCipher != nullptr; }
   // Puts back what a writer that died in the middle of a change left in the journal, if it left
   // one. Cheap when there is none: readers call it before they trust what the file holds.
   void RecoverInterruptedChanges();

@@ -65,6 +65,9 @@ class TKDBPageManager {
   virtual void ApplyChanges(int32_t sessionID);
   // Checks a cached page against its source and refreshes it; nothing to do by default.
   virtual void SynchronizePage(TKDBPage& page);
+  // Whether the pages reach their file enciphered. What they hold must then reach no disk in any
+  // other way either: values too large for memory are kept in memory all the same.
+  virtual bool EnciphersPages() const { return false; }
 
   // A new page of the given type for the session, dirty, with one use; 20064 when no page
   // number could be assigned.

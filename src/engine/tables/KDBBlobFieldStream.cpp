@@ -22,7 +22,7 @@ std::unique_ptr<TKDBBlobFieldStream> TKDBBlobFieldStream::Open(TKDBDiskBlobManag
                                                                uint8_t* recordBuffer, int32_t fieldNo,
                                                                bool toInsert, bool forRead) {
   const TKDBBLOBDescriptor descriptor = DescriptorOf(blobs.BlobField(fieldNo));
-  std::unique_ptr<TKDBBlobFieldStream> stream(new TKDBBlobFieldStream);
+  std::unique_ptr<TKDBBlobFieldStream> stream(new TKDBBlobFieldStream(blobs.ValuesInMemoryOnly()));
   if (toInsert || !forRead || !recordBuffer || IsNullBit(fieldNo, recordBuffer)) {
     stream->OpenValue(descriptor, true);
     return stream;

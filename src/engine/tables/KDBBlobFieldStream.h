@@ -36,7 +36,7 @@ class TKDBBlobFieldStream : public TKDBStream {
   TKDBStream& StoredBytes() { return FStoredBytes; }
 
  private:
-  TKDBBlobFieldStream() = default;
+  explicit TKDBBlobFieldStream(bool inMemoryOnly) : FStoredBytes(inMemoryOnly) {}
   // Opens the row's value once its stored bytes are loaded through the manager.
   void OpenRowValue(TKDBDiskBlobManager& blobs, int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo,
                     TKDBBLOBDescriptor descriptor);

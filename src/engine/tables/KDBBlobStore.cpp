@@ -188,7 +188,7 @@ bool TKDBBlobStore::ReadSmallBlob(int32_t sessionID, TKDBPageItemID locator, TKD
 void TKDBBlobStore::ReadLargeBlob(int32_t sessionID, int32_t firstPageNo, TKDBDiskBLOBCache& cache) {
   const TLargeBlob blob = LoadLargeBlob(sessionID, firstPageNo);
   const int32_t dataSize = LPageManager->GetPageDataSize();
-  cache.StartStored(blob.Header.StoredSize);
+  cache.StartStored(blob.Header.StoredSize, LPageManager->EnciphersPages());
   int64_t done = 0;
   for (size_t i = 0; i < blob.DataPages.size() && done < blob.Header.StoredSize; ++i) {
     const int32_t offset = i == 0 ? FirstPageDataOffset : 0;

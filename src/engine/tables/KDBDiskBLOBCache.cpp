@@ -23,10 +23,10 @@ void TKDBDiskBLOBCache::ReadStored(int64_t offset, uint8_t* buffer, int32_t coun
   BlobStream->ReadBuffer(buffer, count);
 }
 
-void TKDBDiskBLOBCache::StartStored(int64_t storedSize) {
+void TKDBDiskBLOBCache::StartStored(int64_t storedSize, bool inMemoryOnly) {
   BlobData.clear();
   BlobStream.reset();
-  if (storedSize > KDBBlobCacheMemoryLimit) BlobStream = std::make_unique<TKDBTemporaryStream>();
+  if (storedSize > KDBBlobCacheMemoryLimit) BlobStream = std::make_unique<TKDBTemporaryStream>(inMemoryOnly);
   else BlobData.reserve(static_cast<size_t>(storedSize));
 }
 
@@ -35,10 +35,10 @@ void TKDBDiskBLOBCache::AppendStored(const uint8_t* bytes, int32_t count) {
   else BlobData.insert(BlobData.end(), bytes, bytes + count);
 }
 
-void TKDBDiskBLOBCache::LoadStored(TKDBStream& stream) {
+void TKDBDiskBLOBCache::LoadStored(TKDBStream& stream, bool inMemoryOnly) {
   const int64_t position = stream.Position();
   const int64_t size = stream.GetSize();
-  StartStored(size);
+  StartStored(size, inMemoryOnly);
   std::vector<uint8_t> chunk(static_cast<size_t>(ChunkSize(size)));
   stream.SetPosition(0);
   for (int64_t done = 0; done < size; done += ChunkSize(size - done)) {

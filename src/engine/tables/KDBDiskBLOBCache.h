@@ -4,7 +4,8 @@
 //
 // Up to KDBBlobCacheMemoryLimit stored bytes are kept in memory; a larger value keeps them in a
 // temporary stream (a temporary file beyond a MiB), so that values of any size pass between rows,
-// streams and pages with a bounded part of them in memory at a time.
+// streams and pages with a bounded part of them in memory at a time. The values of an enciphered
+// file never go to a temporary file: they are kept in memory whatever their size (inMemoryOnly).
 
 #include <cstdint>
 #include <memory>
@@ -25,11 +26,11 @@ struct TKDBDiskBLOBCache {
   // Copies count stored bytes from offset on.
   void ReadStored(int64_t offset, uint8_t* buffer, int32_t count) const;
   // Empties the stored bytes for a value of storedSize bytes about to be appended.
-  void StartStored(int64_t storedSize);
+  void StartStored(int64_t storedSize, bool inMemoryOnly = false);
   void AppendStored(const uint8_t* bytes, int32_t count);
   // Replaces the stored bytes with the whole content of stream / writes them all to stream (at
   // its position); both move a bounded piece at a time and leave source positions alone.
-  void LoadStored(TKDBStream& stream);
+  void LoadStored(TKDBStream& stream, bool inMemoryOnly = false);
   void SaveStored(TKDBStream& stream) const;
   // All the stored bytes in memory.
   std::vector<uint8_t> StoredBytes() const;

@@ -16,7 +16,8 @@ constexpr TKDBPageItemID NoValue{-1, KDBLargeBlobItemNo};
 
 TKDBDiskBlobManager::TKDBDiskBlobManager(TKDBPageManager& pageManager, TKDBBaseFieldManager& fieldManager,
                                          int32_t tableID)
-    : LFieldManager(&fieldManager),
+    : LPageManager(&pageManager),
+      LFieldManager(&fieldManager),
       FBlobPageIndex(pageManager, pageManager.GetPageDataSize()),
       FStore(pageManager, FBlobPageIndex, tableID) {}
 
@@ -124,7 +125,7 @@ void TKDBDiskBlobManager::CopyBlobFromStreamToRecordBuffer(uint8_t* recordBuffer
   TKDBDiskBLOBCache value;
   value.NumBlocks = static_cast<int32_t>(descriptor.NumBlocks);
   value.UncompressedSize = descriptor.UncompressedSize;
-  value.LoadStored(stream.StoredBytes());
+  value.LoadStored(stream.StoredBytes(), ValuesInMemoryOnly());
   SetValue(recordBuffer, fieldNo, std::move(value));
 }
 

@@ -82,6 +82,9 @@ class TKDBDiskBlobManager {
   void CheckCachesReleased() const;
   size_t CacheCount() const { return FBlobCacheList.size(); }
 
+  // Whether values must stay in memory whatever their size (those of an enciphered file).
+  bool ValuesInMemoryOnly() const { return LPageManager->EnciphersPages(); }
+
   static TKDBPageItemID Locator(const uint8_t* recordBuffer, const TKDBFieldDef& field);
   static void SetLocator(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBPageItemID locator);
   // The definition of field FieldNo of the table.
@@ -101,6 +104,7 @@ class TKDBDiskBlobManager {
   // Gives the field a new cache holding the value, releasing the one it had.
   void AttachCache(uint8_t* recordBuffer, const TKDBFieldDef& field, TKDBDiskBLOBCache value);
 
+  TKDBPageManager* LPageManager;
   TKDBBaseFieldManager* LFieldManager;
   TKDBBTreeBlobPageIndex FBlobPageIndex;
   TKDBBlobStore FStore;

@@ -1,8 +1,11 @@
 // A BLOB of 100 MiB written through its field's stream, stored with its row, committed and read
-// back, with only a bounded part of it in memory at any time.
+// back, with only a bounded part of it in memory at any time; the large values of an enciphered
+// file, which never go to a temporary file.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -86,6 +89,60 @@ TEST(KDBLargeBlob, AHundredMiBValueIsStoredAndReadBackWithBoundedMemory) {
 #else
   (void)peakBefore;
 #endif
+}
+
+// Whether some temporary file of the engine lies in the folder.
+bool HoldsTemporaryFiles(const std::string& folder) {
+  return !std::filesystem::is_empty(folder);
+}
+
+TEST(KDBLargeBlob, AValueOfAnEncipheredFileNeverGoesToATemporaryFile) {
+  TTestFolder folder;
+  const std::string temporary = folder.File("tmp");
+  std::filesystem::create_directory(temporary);
+  const char* outerTemporary = std::getenv("TMPDIR");
+  const std::string restore = outerTemporary ? outerTemporary : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  std::vector<uint8_t> value(3 * ChunkSize);
+  FillChunk(value, 0);
+  for (const std::string password : {"", "heslo"}) {
+    SCOPED_TRACE("password '" + password + "'");
+    const std::string path = folder.File("values" + password + ".kdb");
+    TTableTestDatabase::Create(path, 4096, 4, password);
+    TTableTestDatabase db(path, false, password);
+    TKDBFieldDefs fields;
+    fields.AddFieldDef("Data", aftBlob);
+    TTestCursor cursor("Přílohy", db.SessionID());
+    TKDBDiskTableData table(db.Files(), "Přílohy");
+    table.CreateTable(cursor, fields, {}, {});
+    table.OpenTable(cursor);
+    cursor.NewRow(table);
+    {
+      auto stream = table.CreateBlobStream(cursor, true, false, 0);
+      stream->WriteBuffer(value.data(), static_cast<int32_t>(value.size()));
+      table.WriteBLOBFieldToRecordBuffer(cursor, 0, *stream);
+      EXPECT_EQ(HoldsTemporaryFiles(temporary), password.empty()) << "written, and waiting for its row";
+    }
+    ASSERT_TRUE(table.InsertRecord(cursor));
+    table.CloseTable(cursor);
+
+    TTestCursor reader("Přílohy", db.SessionID());
+    table.OpenTable(reader);
+    reader.FirstPosition = true;
+    ASSERT_EQ(table.GetRecordBuffer(reader, grmNext), grrOK);
+    {
+      auto stream = table.CreateBlobStream(reader, false, true, 0);
+      EXPECT_EQ(HoldsTemporaryFiles(temporary), password.empty()) << "read";
+      std::vector<uint8_t> read(value.size());
+      stream->SetPosition(0);
+      stream->ReadBuffer(read.data(), static_cast<int32_t>(read.size()));
+      EXPECT_EQ(read, value);
+    }
+    table.ClearBLOBFieldsInRecordBuffer(reader.RecordBuffer.data(), true);
+    table.CloseTable(reader);
+  }
+  if (outerTemporary) setenv("TMPDIR", restore.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

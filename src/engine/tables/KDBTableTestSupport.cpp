@@ -6,7 +6,18 @@
 #include "engine/metadata/KDBFieldValue.h"
 #include "engine/metadata/KDBRecordBuffer.h"
 
-TTableTestDatabase::TTableTestDatabase(const std::string& path, bool multiUser) : FFiles(FCSect, path, {}) {
+namespace {
+
+TKDBDatabaseOpenOptions WithPassword(const std::string& password) {
+  TKDBDatabaseOpenOptions options;
+  options.Password = {password, 0};
+  return options;
+}
+
+}  // namespace
+
+TTableTestDatabase::TTableTestDatabase(const std::string& path, bool multiUser, const std::string& password)
+    : FFiles(FCSect, path, WithPassword(password)) {
   bool repairNeeded = false;
   FSessionID = FFiles.ConnectSession(multiUser, repairNeeded);
 }
@@ -18,8 +29,9 @@ TTableTestDatabase::~TTableTestDatabase() {
   }
 }
 
-void TTableTestDatabase::Create(const std::string& path, uint16_t pageSize, int32_t maxConnections) {
-  TKDBDiskDatabaseFiles::CreateDatabase(path, {}, pageSize, KDBDefaultPageCountInExtent, maxConnections);
+void TTableTestDatabase::Create(const std::string& path, uint16_t pageSize, int32_t maxConnections,
+                                const std::string& password) {
+  TKDBDiskDatabaseFiles::CreateDatabase(path, {password, 0}, pageSize, KDBDefaultPageCountInExtent, maxConnections);
 }
 
 int32_t TTableTestDatabase::UsedPages() { return TKDBDatabaseChecker(FFiles.PageManager()).Run().UsedPages; }

@@ -16,12 +16,14 @@
 // A database file with one connected session; disconnects when it goes.
 class TTableTestDatabase {
  public:
-  explicit TTableTestDatabase(const std::string& path, bool multiUser = false);
+  explicit TTableTestDatabase(const std::string& path, bool multiUser = false, const std::string& password = "");
   ~TTableTestDatabase();
   TTableTestDatabase(const TTableTestDatabase&) = delete;
   TTableTestDatabase& operator=(const TTableTestDatabase&) = delete;
 
-  static void Create(const std::string& path, uint16_t pageSize = 4096, int32_t maxConnections = 4);
+  // Enciphered with a password.
+  static void Create(const std::string& path, uint16_t pageSize = 4096, int32_t maxConnections = 4,
+                     const std::string& password = "");
   TKDBDiskDatabaseFiles& Files() { return FFiles; }
   int32_t SessionID() const { return FSessionID; }
   int32_t PageCount() { return FFiles.PageManager().GetPageCount(); }
