@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ConversingChild.h"
 #include "KDBRaised.h"
 #include "TestFolder.h"
 #include "engine/base/KDBLittleEndian.h"
@@ -94,4 +95,25 @@ TEST_F(KDBEncipheredTableTest, EveryRowLivesThroughEveryChangeOfThePassword) {
       EXPECT_EQ(ConnectRaises(step.From), 30445);
     }
   }
+}
+
+TEST_F(KDBEncipheredTableTest, TwoProcessesShareAnEncipheredFile) {
+  {
+    TCursorTestDatabase creator(FPath, true, true, {"heslo", 0});
+    creator.CreateTable("Goods", {"Supplier:VARCHAR(60)", "Pieces:INTEGER"});
+    KDBInsertRow(*creator.Open("Goods"), {{"Supplier", KSupplier}, {"Pieces", "1"}});
+  }
+  TCursorTestDatabase database(FPath, true, false, {"heslo", 0});
+  auto cursor = database.Open("Goods");
+  TConversingChild other({KDB_CURSOR_TEST_CHILD, FPath, "Goods", "heslo"});
+  ASSERT_EQ(other.Answer(), "ready");
+  for (const std::string command : {"insert Supplier Pekárna Vrbno", "edit 1", "set Pieces 5", "post"}) {
+    other.Send(command);
+    EXPECT_NE(other.Answer().rfind("error", 0), 0u) << command;
+  }
+  EXPECT_EQ(KDBColumn(*cursor, "Supplier"), (TTexts{KSupplier, "Pekárna Vrbno"}));
+  EXPECT_EQ(KDBColumn(*cursor, "Pieces"), (TTexts{"5", "<null>"}));
+
+  TConversingChild intruder({KDB_CURSOR_TEST_CHILD, FPath, "Goods", "Heslo"});
+  EXPECT_EQ(intruder.Answer(), "error 30445");
 }

@@ -1,8 +1,9 @@
 // The second process of the cursor tests: a multi-user session on a database file with a
 // cursor on one table.
 //
-//   kdb_cursor_test_child PATH TABLE
-//     Prints "ready", then answers one line per command line until its input closes:
+//   kdb_cursor_test_child PATH TABLE [PASSWORD]
+//     Prints "ready" (or "error <native code>" when it cannot connect), then answers one line
+//     per command line until its input closes:
 //       edit RECNO          positions on the row and begins an edit: "code N"
 //       set FIELD TEXT      sets a field of the edited row: "done"
 //       post | cancel       ends the edit: "code N"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -57,9 +59,17 @@ std::string Run(TKDBLocalCursor& cursor, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  TCursorTestDatabase database(argv[1], true, false);
-  auto cursor = database.Open(argv[2]);
+  if (argc != 3 && argc != 4) return 2;
+  std::unique_ptr<TCursorTestDatabase> database;
+  std::unique_ptr<TKDBLocalCursor> cursor;
+  try {
+    const TKDBPassword password{argc == 4 ? argv[3] : "", 0};
+    database = std::make_unique<TCursorTestDatabase>(argv[1], true, false, password);
+    cursor = database->Open(argv[2]);
+  } catch (const EKDBException& e) {
+    Say("error " + std::to_string(e.NativeError()));
+    return 1;
+  }
   Say("ready");
   for (std::string line; std::getline(std::cin, line);) {
     try {

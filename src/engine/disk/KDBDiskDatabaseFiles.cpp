@@ -15,6 +15,7 @@ TKDBDiskDatabaseFiles::~TKDBDiskDatabaseFiles() {
   } catch (const std::exception&) {
     // Closing releases the handle and with it every lock; nothing else can be done here.
   }
+  KDBWipePassword(FOptions.Password.Password);
 }
 
 // ---- creating --------------------------------------------------------------------------------
