@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "KdbCliRuns.h"
 #include "TerminalChild.h"
@@ -130,6 +132,50 @@ TEST_F(KdbPasswordCli, CtrlCAtThePromptGivesTheTerminalItsEchoBack) {
   EXPECT_FALSE(std::filesystem::exists(FPath));
 }
 
+TEST_F(KdbPasswordCli, GivenPasswordOpensTheFileInEveryCommand) {
+  struct TWay {
+    std::string Name;
+    std::vector<std::string> CreateArgs;
+    std::vector<std::string> PasswordArgs;  // for the commands after create
+    std::vector<std::string> Env;
+  };
+  const std::vector<TWay> ways = {
+      {"password file after the options", {"create", FPath, "--password", "--password-file", FPasswordFile},
+       {"--password-file", FPasswordFile}, {}},
+      {"password file first", {"create", "--password-file", FPasswordFile, FPath, "--page-size", "8192", "--password"},
+       {"--password-file", FPasswordFile}, {"KDB_PASSWORD=jiné heslo"}},
+      {"environment", {"create", FPath, "--password"}, {}, {"KDB_PASSWORD=" + KPassword}},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    std::filesystem::remove(FPath);
+    const TProcessResult created = Kdb(way.CreateArgs, way.Env);
+    ASSERT_EQ(created.ExitCode, 0) << created.Err;
+    EXPECT_TRUE(Contains(created.Out, "Created " + FPath + " (enciphered)")) << created.Out;
+    AddTableAndRow(FPath, way.PasswordArgs, way.Env);
+    EXPECT_FALSE(RowVisibleInBytes(FPath));
+
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.end(), way.PasswordArgs.begin(), way.PasswordArgs.end());
+      return Kdb(args, way.Env);
+    };
+    const TProcessResult dump = run({"dump", FPath, "zboží"});
+    EXPECT_EQ(dump.ExitCode, 0) << dump.Err;
+    EXPECT_EQ(dump.Out, KDump);
+    EXPECT_EQ(run({"count", FPath, "zboží", "--filter", "Ks > 0"}).Out, "1\n");
+    const TProcessResult info = run({"info", FPath});
+    EXPECT_TRUE(Contains(info.Out, "Enciphered:           yes (cipher ")) << info.Out << info.Err;
+    EXPECT_TRUE(Contains(info.Out, "1 row")) << info.Out;
+    const TProcessResult check = run({"check", FPath});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+    const std::string copy = FFolder.File("kopie.dbpr");
+    std::filesystem::remove(copy);
+    ASSERT_EQ(run({"backup", FPath, copy}).ExitCode, 0);
+    EXPECT_EQ(run({"dump", copy, "zboží"}).Out, KDump);
+    for (const TProcessResult& r : {created, dump, info, check}) ExpectPasswordHidden(r.Out + r.Err);
+  }
+}
+
 TEST_F(KdbPasswordCli, PlainFilesOpenWithoutAPasswordAndShowTheirRows) {
   ASSERT_EQ(Kdb({"create", FPath}).ExitCode, 0);
   AddTableAndRow(FPath, {}, {});
@@ -140,6 +186,70 @@ TEST_F(KdbPasswordCli, PlainFilesOpenWithoutAPasswordAndShowTheirRows) {
   TTerminalChild kdb({KDB_TOOL_PATH, "dump", FPath, "zboží"});
   EXPECT_EQ(kdb.Finish(), 0) << kdb.Screen();
   EXPECT_FALSE(Contains(kdb.Screen(), "Password")) << kdb.Screen();
+}
+
+TEST_F(KdbPasswordCli, WrongOrMissingPasswordEndsWith30445) {
+  CreateEncipheredWithRow(FPath);
+  const std::string twoLineEnds = FFolder.WriteFile("dvě", KPassword + "\n\n");
+  const std::vector<std::string> wrongFile{"--password-file", FWrongFile};
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Env;
+  };
+  const std::vector<TCase> cases = {
+      {"dump, no password", {"dump", FPath, "zboží"}, {}},
+      {"dump, wrong file", {"dump", FPath, "zboží", "--password-file", FWrongFile}, {}},
+      {"dump, wrong environment", {"dump", FPath, "zboží"}, {"KDB_PASSWORD=jiné heslo"}},
+      {"dump, empty environment", {"dump", FPath, "zboží"}, {"KDB_PASSWORD="}},
+      {"dump, a line end too many", {"dump", FPath, "zboží", "--password-file", twoLineEnds}, {}},
+      {"dump, the file before the environment", {"dump", FPath, "zboží", "--password-file", FWrongFile},
+       {"KDB_PASSWORD=" + KPassword}},
+      {"info", {"info", FPath}, {}},
+      {"check", {"check", FPath, "--password-file", FWrongFile}, {}},
+      {"insert", {"insert", FPath, "zboží", "Ks=1", "--password-file", FWrongFile}, {}},
+      {"backup", {"backup", FPath, FFolder.File("kopie.dbpr"), "--password-file", FWrongFile}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TProcessResult r = Kdb(c.Args, c.Env);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err, "Cannot open database - incorrect password - Native error: 30445")) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    ExpectPasswordHidden(r.Err);
+  }
+  EXPECT_TRUE(Contains(Kdb({"dump", FPath, "zboží"}).Err, "is enciphered: give its password"));
+  EXPECT_FALSE(std::filesystem::exists(FFolder.File("kopie.dbpr")));
+  EXPECT_EQ(Kdb({"count", FPath, "zboží"}, {"KDB_PASSWORD=" + KPassword}).Out, "1\n");
+}
+
+TEST_F(KdbPasswordCli, PasswordTypedAtTheTerminalIsAskedOnceAndNotEchoed) {
+  {
+    TTerminalChild kdb({KDB_TOOL_PATH, "create", FPath, "--password"});
+    for (const std::string prompt : {"New password: ", "Repeat new password: "}) {
+      ASSERT_TRUE(kdb.WaitFor(prompt)) << kdb.Screen();
+      kdb.Type(KPassword + "\n");
+    }
+    ASSERT_EQ(kdb.Finish(), 0) << kdb.Screen();
+    ExpectPasswordHidden(kdb.Screen());
+  }
+  AddTableAndRow(FPath, {"--password-file", FPasswordFile}, {});
+  struct TCase {
+    std::string Typed;
+    int ExitCode;
+    std::string Shown;
+  };
+  for (const TCase& c : std::vector<TCase>{{KPassword, 0, KRowText}, {"jiné heslo", 1, "Native error: 30445"}}) {
+    TTerminalChild kdb({KDB_TOOL_PATH, "dump", FPath, "zboží"});
+    ASSERT_TRUE(kdb.WaitFor("Password for " + FPath + ": ")) << kdb.Screen();
+    EXPECT_FALSE(kdb.Echoes());
+    kdb.Type(c.Typed + "\n");
+    EXPECT_EQ(kdb.Finish(), c.ExitCode) << kdb.Screen();
+    EXPECT_TRUE(Contains(kdb.Screen(), c.Shown)) << kdb.Screen();
+    EXPECT_FALSE(Contains(kdb.Screen().substr(kdb.Screen().find("Password for") + 1), "Password for"))
+        << kdb.Screen();
+    ExpectPasswordHidden(kdb.Screen());
+  }
 }
 
 }  // namespace
