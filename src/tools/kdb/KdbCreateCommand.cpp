@@ -104,8 +104,8 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 
 const KdbCommandRegistration KRegistration{
     {KName, KSynopsis,
-     "create a new empty database file (page size 4096, 8 pages per extent, 500 connections); with --password "
-     "an enciphered one, its password asked twice or given as for opening",
+     "create a new empty database file (page size 4096, 8 pages per extent, 500 connections); --password "
+     "enciphers it",
      Run}};
 
 }  // namespace

@@ -34,10 +34,10 @@ void PrintHelp(std::ostream& out) {
   out << "\nOptions:\n"
          "  -h, --help     show this help and exit\n"
          "  --version      show the engine version and exit\n"
-         "\nEnciphered files: every command opens them with the password read from the file named by\n"
-         "--password-file FILE (given among the command's arguments), else from the environment\n"
-         "variable KDB_PASSWORD, else asked on the terminal. A password is never given on the\n"
-         "command line itself.\n"
+         "\nEnciphered files: every command, kdb create --password too, takes the password from the\n"
+         "file named by --password-file FILE (anywhere among the command's arguments), else from the\n"
+         "environment variable KDB_PASSWORD, else asks for it on the terminal. A password is never\n"
+         "given on the command line itself, where others can read it.\n"
          "\nExit status: 0 success, 1 failure, 2 bad command line.\n";
 }
 
