@@ -252,4 +252,98 @@ TEST_F(KdbPasswordCli, PasswordTypedAtTheTerminalIsAskedOnceAndNotEchoed) {
   }
 }
 
+TEST_F(KdbPasswordCli, PasswdChangesThePasswordMakesTheFilePlainAndEnciphersItAgain) {
+  CreateEncipheredWithRow(FPath);
+  struct TStep {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Env;
+    int ExitCode;
+    std::string Out;
+    std::optional<std::string> OpensWith;  // the password the file opens with afterwards; none: plain
+  };
+  const std::vector<TStep> steps = {
+      {"wrong current password", {"passwd", FPath, "--password-file", FWrongFile, "--new-password-file", FWrongFile},
+       {}, 1, "", KPassword},
+      {"new password", {"passwd", "--password-file", FPasswordFile, FPath, "--new-password-file", FWrongFile}, {},
+       0, "Password of " + FPath + " changed\n", "jiné heslo"},
+      {"no new password", {"passwd", FPath}, {"KDB_PASSWORD=jiné heslo", "KDB_NEW_PASSWORD="}, 0,
+       FPath + " is no longer enciphered\n", std::nullopt},
+      {"a plain file's first password", {"passwd", FPath, "--new-password-file", FPasswordFile}, {}, 0,
+       FPath + " is now enciphered\n", KPassword},
+  };
+  std::optional<std::string> before = KPassword;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const TProcessResult r = Kdb(step.Args, step.Env);
+    EXPECT_EQ(r.ExitCode, step.ExitCode) << r.Err;
+    EXPECT_EQ(r.Out, step.Out);
+    if (step.ExitCode != 0) {
+      EXPECT_TRUE(Contains(r.Err, "Native error: 30445")) << r.Err;
+    }
+    ExpectPasswordHidden(r.Out + r.Err);
+    const std::vector<std::string> env{"KDB_PASSWORD=" + step.OpensWith.value_or("")};
+    EXPECT_EQ(Kdb({"dump", FPath, "zboží"}, env).Out, KDump);
+    EXPECT_EQ(Kdb({"check", FPath}, env).ExitCode, 0);
+    EXPECT_EQ(RowVisibleInBytes(FPath), !step.OpensWith);
+    if (step.OpensWith && before && before != step.OpensWith) {
+      const TProcessResult old = Kdb({"dump", FPath, "zboží"}, {"KDB_PASSWORD=" + *before});
+      EXPECT_TRUE(Contains(old.Err, "Native error: 30445")) << old.Err;
+    }
+    if (step.OpensWith) {
+      EXPECT_TRUE(Contains(Kdb({"dump", FPath, "zboží"}).Err, "Native error: 30445"));
+    }
+    before = step.OpensWith;
+  }
+}
+
+TEST_F(KdbPasswordCli, PasswdAsksTheCurrentAndTheNewPasswordAtTheTerminal) {
+  CreateEncipheredWithRow(FPath);
+  TTerminalChild kdb({KDB_TOOL_PATH, "passwd", FPath});
+  for (const auto& [prompt, typed] : std::vector<std::pair<std::string, std::string>>{
+           {"Password for " + FPath + ": ", KPassword},
+           {"New password (none: the file is no longer enciphered): ", "jiné heslo"},
+           {"Repeat new password: ", "jiné heslo"}}) {
+    ASSERT_TRUE(kdb.WaitFor(prompt)) << kdb.Screen();
+    EXPECT_FALSE(kdb.Echoes());
+    kdb.Type(typed + "\n");
+  }
+  EXPECT_EQ(kdb.Finish(), 0) << kdb.Screen();
+  EXPECT_TRUE(Contains(kdb.Screen(), "Password of " + FPath + " changed")) << kdb.Screen();
+  ExpectPasswordHidden(kdb.Screen());
+  EXPECT_EQ(Kdb({"dump", FPath, "zboží", "--password-file", FWrongFile}).Out, KDump);
+}
+
+// Stopped at any moment, passwd leaves a file that one of the two passwords opens, whole. The
+// file is large enough for the work to report its progress several times before it is done.
+TEST_F(KdbPasswordCli, PasswdKilledInTheMiddleLeavesAFileTheOldOrTheNewPasswordOpens) {
+  CreateEncipheredWithRow(FPath);
+  ASSERT_EQ(Kdb({"create-table", FPath, "poznámky", "--field", "N:INTEGER", "--field", "Pozn:MEMO", "--password-file",
+                 FPasswordFile})
+                .ExitCode,
+            0);
+  std::string csv = "\"N\",\"Pozn\"\r\n";
+  for (int row = 1; row <= 1000; ++row) csv += "\"" + std::to_string(row) + "\",\"" + std::string(4000, 'p') + "\"\r\n";
+  const TProcessResult imported =
+      Kdb({"import", FPath, "poznámky", FFolder.WriteFile("rows.csv", csv), "--password-file", FPasswordFile});
+  ASSERT_EQ(imported.ExitCode, 0) << imported.Err;
+  const std::string expected = Kdb({"dump", FPath, "poznámky", "--password-file", FPasswordFile}).Out;
+  ASSERT_TRUE(Contains(expected, "\"1000\",\"pppp")) << expected.substr(0, 100);
+  std::string current = FPasswordFile;
+  for (const int delayMs : {0, 20, 100}) {
+    SCOPED_TRACE(std::to_string(delayMs) + " ms after the first progress report");
+    const std::string next = current == FPasswordFile ? FWrongFile : FPasswordFile;
+    TTerminalChild kdb({KDB_TOOL_PATH, "passwd", FPath, "--password-file", current, "--new-password-file", next});
+    ASSERT_TRUE(kdb.WaitFor(" % rewritten")) << kdb.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kdb.Kill();
+    const TProcessResult withCurrent = Kdb({"dump", FPath, "poznámky", "--password-file", current});
+    const TProcessResult withNext = Kdb({"dump", FPath, "poznámky", "--password-file", next});
+    EXPECT_TRUE(withCurrent.Out == expected || withNext.Out == expected) << withCurrent.Err << withNext.Err;
+    if (withNext.Out == expected) current = next;
+    const TProcessResult check = Kdb({"check", FPath, "--password-file", current});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+  }
+}
+
 }  // namespace

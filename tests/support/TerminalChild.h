@@ -88,6 +88,11 @@ class TTerminalChild {
     }
     return FExitStatus;
   }
+  // Ends the program with SIGKILL, as a crash would, and waits for it.
+  void Kill() {
+    if (FPid > 0) kill(FPid, SIGKILL);
+    Finish();
+  }
   // Everything the program showed, including the echo of what was typed.
   const std::string& Screen() const { return FScreen; }
 

@@ -61,8 +61,8 @@ std::string CopyRefusal(const TBackupArguments& arguments) {
 int64_t WriteCopy(TKDBDiskPageManager& pageManager, TKdbPendingFile& copy, bool replace, std::ostream& err) {
   const bool onTerminal = isatty(STDERR_FILENO) != 0;
   try {
-    const int64_t bytes =
-        KDBCopyDatabaseFile(pageManager, copy.File(), onTerminal ? KdbProgressLine(err, "copied") : TKDBCopyProgress());
+    const TKDBCopyProgress progress = onTerminal ? KdbProgressLine(err, "copied", TKdbProgressUnit::Bytes) : nullptr;
+    const int64_t bytes = KDBCopyDatabaseFile(pageManager, copy.File(), progress);
     if (onTerminal) err << "\rwriting the copy to the disk...\033[K" << std::flush;
     copy.MoveIntoPlace(replace);
     if (onTerminal) err << "\r\033[K" << std::flush;
