@@ -11,7 +11,10 @@
 #include "RunProcess.h"
 #include "engine/disk/KDBDiskTestSupport.h"
 
-inline TProcessResult Kdb(const std::vector<std::string>& args) { return RunProcess(KDB_TOOL_PATH, args); }
+// extraEnv: "NAME=value" added to the environment.
+inline TProcessResult Kdb(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  return RunProcess(KDB_TOOL_PATH, args, extraEnv);
+}
 
 // The same, ended after 20 seconds: a hang shows as exit status 124.
 inline TProcessResult KdbWithTimeout(const std::vector<std::string>& args) {

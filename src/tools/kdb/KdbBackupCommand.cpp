@@ -11,13 +11,13 @@
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbPendingFile.h"
+#include "tools/kdb/KdbProgressLine.h"
 #include "tools/kdb/KdbTableAccess.h"
 
 namespace {
 
 constexpr std::string_view KName = "backup";
 constexpr std::string_view KSynopsis = "FILE COPY [--force]";
-constexpr int64_t KMiB = 1 << 20;
 
 struct TBackupArguments {
   std::string File;
@@ -55,22 +55,14 @@ std::string CopyRefusal(const TBackupArguments& arguments) {
   return arguments.Force ? "" : quoted + " already exists; use --force to replace it";
 }
 
-// How much of the file is copied, in one line on the terminal.
-TKDBCopyProgress ProgressLine(std::ostream& err) {
-  return [&err](int64_t copied, int64_t total) {
-    err << "\r" << copied * 100 / total << " % copied (" << copied / KMiB << " of " << total / KMiB << " MiB)"
-        << std::flush;
-  };
-}
-
 // Copies the database into the pending file and moves it into place; on a terminal the line of
 // progress goes when the copy is in place, and stays above the error when it fails. Answers the
 // bytes copied.
 int64_t WriteCopy(TKDBDiskPageManager& pageManager, TKdbPendingFile& copy, bool replace, std::ostream& err) {
   const bool onTerminal = isatty(STDERR_FILENO) != 0;
   try {
-    const int64_t bytes =
-        KDBCopyDatabaseFile(pageManager, copy.File(), onTerminal ? ProgressLine(err) : TKDBCopyProgress());
+    const TKDBCopyProgress progress = onTerminal ? KdbProgressLine(err, "copied", TKdbProgressUnit::Bytes) : nullptr;
+    const int64_t bytes = KDBCopyDatabaseFile(pageManager, copy.File(), progress);
     if (onTerminal) err << "\rwriting the copy to the disk...\033[K" << std::flush;
     copy.MoveIntoPlace(replace);
     if (onTerminal) err << "\r\033[K" << std::flush;

@@ -7,11 +7,13 @@
 #include "engine/disk/KDBDiskDatabaseFiles.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
+#include "tools/kdb/KdbPassword.h"
 
 namespace {
 
 constexpr std::string_view KName = "create";
-constexpr std::string_view KSynopsis = "FILE [--page-size N] [--extent-pages N] [--max-connections N] [--force]";
+constexpr std::string_view KSynopsis =
+    "FILE [--password] [--page-size N] [--extent-pages N] [--max-connections N] [--force]";
 
 struct TCreateOptions {
   std::string File;
@@ -19,6 +21,7 @@ struct TCreateOptions {
   long ExtentPages = KDBDefaultPageCountInExtent;
   long MaxConnections = KDBDefaultMaxConnections;
   bool Force = false;
+  bool Enciphered = false;
 };
 
 struct TNumberOption {
@@ -42,6 +45,10 @@ std::string ParseArguments(std::span<const std::string_view> args, TCreateOption
       options.Force = true;
       continue;
     }
+    if (arg == "--password") {
+      options.Enciphered = true;
+      continue;
+    }
     const TNumberOption* option = nullptr;
     for (const auto& candidate : KNumberOptions)
       if (arg == candidate.Name) option = &candidate;
@@ -60,7 +67,20 @@ std::string ParseArguments(std::span<const std::string_view> args, TCreateOption
       options.File = arg;
     }
   }
-  return options.File.empty() ? "FILE is missing" : "";
+  if (options.File.empty()) return "FILE is missing";
+  // Without --password the file would be plain, which is not what giving a password means.
+  if (KdbPasswordFileGiven() && !options.Enciphered) return "--password-file needs --password to encipher the file";
+  return "";
+}
+
+// The password of the new file: given, or typed twice on the terminal; never empty.
+TKDBPassword NewPassword() {
+  TKDBPassword password;
+  password.Password = KdbNewPassword({.Given = KdbGivenPassword(),
+                                      .Prompt = "New password: ",
+                                      .HowToGive = "put it in a file named by --password-file FILE or in the "
+                                                   "environment variable KDB_PASSWORD, or run kdb on a terminal"});
+  return password;
 }
 
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -72,16 +92,20 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     err << "kdb create: '" << options.File << "' already exists; use --force to replace it\n";
     return KdbExitFailure;
   }
-  TKDBDiskDatabaseFiles::CreateDatabase(options.File, {}, static_cast<uint16_t>(options.PageSize),
+  const TKDBPassword password = options.Enciphered ? NewPassword() : TKDBPassword();
+  TKDBDiskDatabaseFiles::CreateDatabase(options.File, password, static_cast<uint16_t>(options.PageSize),
                                         static_cast<uint16_t>(options.ExtentPages),
                                         static_cast<int32_t>(options.MaxConnections));
-  out << "Created " << options.File << ": page size " << options.PageSize << ", " << options.ExtentPages
-      << " pages per extent, at most " << options.MaxConnections << " connections.\n";
+  out << "Created " << options.File << (options.Enciphered ? " (enciphered)" : "") << ": page size "
+      << options.PageSize << ", " << options.ExtentPages << " pages per extent, at most " << options.MaxConnections
+      << " connections.\n";
   return KdbExitOk;
 }
 
 const KdbCommandRegistration KRegistration{
-    {KName, KSynopsis, "create a new empty database file (page size 4096, 8 pages per extent, 500 connections)",
+    {KName, KSynopsis,
+     "create a new empty database file (page size 4096, 8 pages per extent, 500 connections); --password "
+     "enciphers it",
      Run}};
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/disk/KDBDiskPageManager.h"
 #include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbPassword.h"
 
 int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message) {
   err << "kdb " << name << ": " << message << "\n"
@@ -35,11 +36,18 @@ bool KdbExistingFile(const std::string& path, std::string_view name, std::ostrea
   return true;
 }
 
-void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path) {
-  bool multiUser = true;
-  bool repairNeeded = false;
-  bool readOnly = true;
-  pageManager.OpenDatabase(path, {}, multiUser, false, repairNeeded, readOnly);
+TKDBPassword KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path) {
+  return KdbOpenWithPassword(path, [&](const TKDBPassword& password) {
+    bool multiUser = true;
+    bool repairNeeded = false;
+    bool readOnly = true;
+    try {
+      pageManager.OpenDatabase(path, password, multiUser, false, repairNeeded, readOnly);
+    } catch (...) {
+      pageManager.CloseDatabase();  // a file the page manager refused stays open in it until then
+      throw;
+    }
+  });
 }
 
 int KdbRunOnDatabaseFile(std::span<const std::string_view> args, std::string_view name, std::string_view synopsis,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class TKDBDiskPageManager;
+struct TKDBPassword;
 
 // Prints "kdb NAME: message" and the command's usage line to err; answers the usage exit status.
 int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message);
@@ -19,9 +20,10 @@ std::optional<long> KdbParseNumber(std::string_view text, long min, long max);
 // Whether path names an existing regular file; prints why not to err.
 bool KdbExistingFile(const std::string& path, std::string_view name, std::ostream& err);
 
-// Opens an existing database file for reading only, sharing it with everyone; the engine's
-// error when it is not a database.
-void KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path);
+// Opens an existing database file for reading only, sharing it with everyone, with the password
+// of an enciphered file (KdbPassword.h); the engine's error when it is not a database. Answers
+// the password it opened with.
+TKDBPassword KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path);
 
 // The body of a command that takes exactly one existing database FILE: checks the arguments
 // (usage error otherwise), opens the file for reading and runs action on it.

@@ -33,6 +33,10 @@ void PrintHeader(std::ostream& out, const std::string& path, TKDBDiskPageManager
   Field(out, "Total pages", header.TotalPageCount);
   Field(out, "Last used page", header.LastUsedPageNo);
   Field(out, "State", header.State);
+  // Opening an enciphered file takes the cipher the file names into the password it opened with.
+  Field(out, "Enciphered",
+        pageManager.GetEncrypted() ? "yes (cipher " + std::to_string(pageManager.GetPassword().CryptoAlgorithm) + ")"
+                                   : std::string("no"));
   Field(out, "Closed cleanly",
         header.WriteChangesState == KDBWriteChangesClean ? "yes" : "no (a commit was interrupted)");
 }

@@ -3,6 +3,7 @@
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
 #include "tools/kdb/KdbCsvValues.h"
+#include "tools/kdb/KdbPassword.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ TKdbDatabaseSession::TKdbDatabaseSession(const std::string& path) {
   Session.FDatabaseName = path;
   Session.FDatabaseFileName = path;
   Session.FMultiUser = true;
-  Session.SetConnected(true);
+  KdbOpenWithPassword(path, [this](const TKDBPassword& password) {
+    Session.FPassword = password;
+    Session.SetConnected(true);
+  });
 }
 
 TKdbDatabaseSession::~TKdbDatabaseSession() {

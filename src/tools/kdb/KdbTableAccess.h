@@ -38,7 +38,8 @@ struct TKdbTableArguments {
 std::optional<TKdbTableArguments> KdbParseTableArguments(std::span<const std::string_view> args,
                                                          const TKdbTableOptions& options, std::string& error);
 
-// A session on the database file, multi-user: other processes may have it open.
+// A session on the database file, multi-user: other processes may have it open. An enciphered
+// file is opened with its password (KdbPassword.h).
 class TKdbDatabaseSession {
  public:
   explicit TKdbDatabaseSession(const std::string& path);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/KDBVersion.h"
 #include "tools/kdb/KdbCommand.h"
+#include "tools/kdb/KdbDatabaseAccess.h"
+#include "tools/kdb/KdbPassword.h"
 
 std::vector<TKdbCommand>& KdbCommands() {
   static std::vector<TKdbCommand> commands;
@@ -31,6 +34,10 @@ void PrintHelp(std::ostream& out) {
   out << "\nOptions:\n"
          "  -h, --help     show this help and exit\n"
          "  --version      show the engine version and exit\n"
+         "\nEnciphered files: every command, kdb create --password too, takes the password from the\n"
+         "file named by --password-file FILE (anywhere among the command's arguments), else from the\n"
+         "environment variable KDB_PASSWORD, else asks for it on the terminal. A password is never\n"
+         "given on the command line itself, where others can read it.\n"
          "\nExit status: 0 success, 1 failure, 2 bad command line.\n";
 }
 
@@ -52,8 +59,13 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : KdbCommands()) {
     if (command.Name == args[0]) {
+      std::vector<std::string_view> commandArgs(args.begin() + 1, args.end());
+      std::optional<std::string> passwordFile;
+      if (const std::string problem = KdbTakePasswordFileOption(commandArgs, passwordFile); !problem.empty())
+        return KdbUsageError(std::cerr, command.Name, command.Synopsis, problem);
       try {
-        return command.Run(std::span(args).subspan(1), std::cout, std::cerr);
+        if (passwordFile) KdbUsePasswordFile(*passwordFile);
+        return command.Run(commandArgs, std::cout, std::cerr);
       } catch (const std::exception& e) {
         std::cerr << "kdb " << command.Name << ": " << e.what() << "\n";
         return KdbExitFailure;
