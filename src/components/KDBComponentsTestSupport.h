@@ -25,6 +25,40 @@ std::string DatabaseErrorOf(Action action) {
   return "no error";
 }
 
+// Answers the questions as told and records what was asked and shown; the password dialog
+// answers from a list (Cancel when the list is used up).
+class TScriptedPrompts : public TKDBPrompts {
+ public:
+  bool AskYesNo(const std::string& text) override {
+    Asked.push_back(text);
+    return Answer;
+  }
+  void ShowWarning(const std::string& text) override { Shown.push_back(text); }
+  void ShowInformation(const std::string& text) override { Shown.push_back(text); }
+  bool AskPassword(std::string& password) override {
+    Asked.push_back("password");
+    if (Passwords.empty()) return false;
+    password = Passwords.front();
+    Passwords.erase(Passwords.begin());
+    return true;
+  }
+
+  bool Answer = false;
+  std::vector<std::string> Passwords;
+  std::vector<std::string> Asked;
+  std::vector<std::string> Shown;
+};
+
+// Installs prompts for the scope's lifetime.
+class TPromptsScope {
+ public:
+  explicit TPromptsScope(TKDBPrompts& prompts) : FPrevious(SetKDBPrompts(&prompts)) {}
+  ~TPromptsScope() { SetKDBPrompts(FPrevious); }
+
+ private:
+  TKDBPrompts* FPrevious;
+};
+
 class TComponentsTest : public ::testing::Test {
  protected:
   using TRows = std::vector<std::vector<std::string>>;

@@ -85,6 +85,10 @@ class TKDBDatabase {
   // Asked for a password when the file refuses the one given: set Password and the flag to
   // try again.
   std::function<void(TKDBDatabase&, bool& retry)> OnPassword;
+  // Around ChangePassword; the progress is in percent of the file's pages.
+  std::function<void(TKDBDatabase&)> BeforeChangePassword;
+  std::function<void(TKDBDatabase&, int percent)> OnChangePasswordProgress;
+  std::function<void(TKDBDatabase&)> AfterChangePassword;
 
   // The datasets using the database.
   int DataSetCount() const { return static_cast<int>(FDataSets.size()); }
@@ -106,6 +110,11 @@ class TKDBDatabase {
   // Rebuilds what disagrees in every table of the (closed) database's file and marks the file
   // clean; answers a report of what was repaired (empty when nothing was).
   std::string RepairDatabase();
+  // Enciphers every page of the (closed) database's file with newPassword, or makes the file
+  // plain when it is empty; Password is the current one (asked for as on opening when the file
+  // refuses it) and becomes newPassword. No other program may have the file open meanwhile. An
+  // interrupted change leaves the file as it was.
+  void ChangePassword(const std::string& newPassword);
 
   // The connection (only while connected).
   TKDBLocalSession& Handle() const { return *FHandle; }
@@ -126,6 +135,8 @@ class TKDBDatabase {
   std::unique_ptr<TKDBLocalSession> NewConnection() const;
   std::unique_ptr<TKDBLocalSession> Connect();
   bool AskForPassword();
+  // Runs attempt again as long as the file refuses the password and someone gives another.
+  void RetryWithPasswords(const std::function<void()>& attempt);
   void OfferRepair(std::unique_ptr<TKDBLocalSession>& connection);
   bool RepairWanted(bool oldFormat);
   void TakeFileSettings();

@@ -54,19 +54,26 @@ bool TKDBDatabase::AskForPassword() {
   return true;
 }
 
-// Connects a new connection, asking for a password as long as the file refuses the one given
-// and someone gives another.
-std::unique_ptr<TKDBLocalSession> TKDBDatabase::Connect() {
+void TKDBDatabase::RetryWithPasswords(const std::function<void()>& attempt) {
   for (;;) {
-    std::unique_ptr<TKDBLocalSession> connection = NewConnection();
     try {
-      connection->SetConnected(true);
-      return connection;
+      attempt();
+      return;
     } catch (const EKDBException& error) {
-      connection.reset();
       if (!IsIncorrectPassword(error) || !AskForPassword()) throw;
     }
   }
+}
+
+std::unique_ptr<TKDBLocalSession> TKDBDatabase::Connect() {
+  std::unique_ptr<TKDBLocalSession> connection;
+  RetryWithPasswords([&] {
+    // A refused connection goes before the next one is made.
+    std::unique_ptr<TKDBLocalSession> attempt = NewConnection();
+    attempt->SetConnected(true);
+    connection = std::move(attempt);
+  });
+  return connection;
 }
 
 bool TKDBDatabase::RepairWanted(bool oldFormat) {

@@ -11,30 +11,6 @@
 
 namespace {
 
-// Answers the questions from a list and records what was asked and shown.
-class TScriptedPrompts : public TKDBPrompts {
- public:
-  bool AskYesNo(const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  void ShowWarning(const std::string& text) override { Shown.push_back(text); }
-  void ShowInformation(const std::string& text) override { Shown.push_back(text); }
-
-  bool Answer = false;
-  std::vector<std::string> Asked;
-  std::vector<std::string> Shown;
-};
-
-class TPromptsScope {
- public:
-  explicit TPromptsScope(TKDBPrompts& prompts) : FPrevious(SetKDBPrompts(&prompts)) {}
-  ~TPromptsScope() { SetKDBPrompts(FPrevious); }
-
- private:
-  TKDBPrompts* FPrevious;
-};
-
 // The header's mark of a change being written, as a program that died while writing left it.
 void MarkNotClosedProperly(const std::string& file) {
   std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);

@@ -1,0 +1,79 @@
+// The window on an enciphered receipt file: the password is asked for with the database
+// component's dialog until the file accepts it or the dialog is cancelled.
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ReceiptWindowFixture.h"
+
+extern "C" int32_t LhutnikModal();
+
+namespace {
+
+// Answers every password dialog that comes up with the next password of the list, and cancels
+// it when the list is used up; records the dialogs' captions and labels.
+class TPasswordDialogAnswers {
+ public:
+  explicit TPasswordDialogAnswers(std::vector<QString> passwords) : FPasswords(std::move(passwords)) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { AnswerOpenDialog(); });
+    FTimer.start(20);
+  }
+
+  std::vector<QString> Seen;
+
+ private:
+  void AnswerOpenDialog() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    auto* label = dialog->findChild<QLabel*>();
+    Seen.push_back(dialog->windowTitle() + " / " + (label ? label->text() : QString()));
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      (button->text() == QStringLiteral("OK") ? ok : cancel) = button;
+    if (FPasswords.empty()) {
+      cancel->click();
+      return;
+    }
+    dialog->findChild<QLineEdit*>()->setText(FPasswords.front());
+    FPasswords.erase(FPasswords.begin());
+    ok->click();
+  }
+
+  std::vector<QString> FPasswords;
+  QTimer FTimer;
+};
+
+class TPasswordWindowTest : public TReceiptWindowTest {
+ protected:
+  void SetUp() override {
+    TReceiptWindowTest::SetUp();
+    SeedReceipts({{"111", "Jogurt"}});
+    TKDBDatabase database;
+    database.SetDatabaseName("zboží");
+    database.SetDatabaseFileName(ReceiptFile());
+    database.ChangePassword("Sklad 7");
+  }
+};
+
+TEST_F(TPasswordWindowTest, TheWindowOpensAnEncipheredFileWithThePasswordTypedIntoTheDialog) {
+  TPasswordDialogAnswers answers({QStringLiteral("sklad 7"), QStringLiteral("Sklad 7")});
+  Open();
+  const QString dialog = QStringLiteral("Database authentication / Password:");
+  EXPECT_EQ(answers.Seen, (std::vector<QString>{dialog, dialog}));
+  EXPECT_EQ(Shown("Název"), std::vector<std::string>{"Jogurt"});
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TPasswordWindowTest, ACancelledDialogReportsTheRefusedPassword) {
+  TPasswordDialogAnswers answers({});
+  EXPECT_EQ(LhutnikModal(), 0);
+  EXPECT_EQ(answers.Seen.size(), 1u);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Errors()[0].contains(QStringLiteral("incorrect password"))) << Errors()[0].toStdString();
+}
+
+}  // namespace
