@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/KDBVersion.h"
+#include "engine/disk/KDBPageCipher.h"
 
 class TKDBDataSet;
 class TKDBLocalSession;
@@ -163,7 +164,7 @@ class TKDBDatabase {
   bool FDestroying = false;
   uint16_t FPageSize = 4096;
   uint16_t FPageCountInExtent = 8;
-  uint8_t FCryptoAlgorithm = 0;
+  uint8_t FCryptoAlgorithm = KDBDefaultCryptoAlgorithm;
   int FRefCount = 0;
   std::shared_ptr<TKDBLocalSession> FHandle;  // present exactly while connected; shared by HandleShared
   bool FAcquiredHandle = false;

@@ -16,8 +16,9 @@ class TDatabasePasswordTest : public TComponentsTest {
     InsertRows(CatalogFile(), "EAN", {{"8594001234567", "Mléko", "Mléčné"}});
   }
 
-  void SetUpCatalog(TKDBDatabase& database, const std::string& password) {
-    SetUpDatabase(database, "dbean", "EAN.dbpr", CatalogFile());
+  void SetUpCatalog(TKDBDatabase& database, const std::string& password,
+                    const std::string& databaseName = "EAN.dbpr") {
+    SetUpDatabase(database, "dbean", databaseName, CatalogFile());
     database.SetPassword(password);
   }
 
@@ -108,14 +109,14 @@ TEST_F(TDatabasePasswordTest, ChangingThePasswordReenciphersTheFileAndReportsPro
   database.Close();
 
   TKDBDatabase withOldPassword;
-  SetUpCatalog(withOldPassword, "staré");
+  SetUpCatalog(withOldPassword, "staré", "EAN (old password)");
   withOldPassword.SetSilentMode(true);
   EXPECT_EQ(KDBRaisedBy([&] { withOldPassword.Open(); }).Code, 30445);
 
   database.ChangePassword("");
   EXPECT_TRUE(FileHolds("Mléko"));
   TKDBDatabase plain;
-  SetUpCatalog(plain, "");
+  SetUpCatalog(plain, "", "EAN (plain)");
   plain.SetSilentMode(true);
   plain.Open();
   EXPECT_EQ(plain.CryptoAlgorithm(), 0);

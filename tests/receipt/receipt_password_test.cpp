@@ -9,8 +9,6 @@
 
 #include "ReceiptWindowFixture.h"
 
-extern "C" int32_t LhutnikModal();
-
 namespace {
 
 // Answers every password dialog that comes up with the next password of the list, and cancels
@@ -68,12 +66,13 @@ TEST_F(TPasswordWindowTest, TheWindowOpensAnEncipheredFileWithThePasswordTypedIn
   EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(TPasswordWindowTest, ACancelledDialogReportsTheRefusedPassword) {
+TEST_F(TPasswordWindowTest, ACancelledDialogReportsTheRefusedPasswordAndShowsNoDeliveries) {
   TPasswordDialogAnswers answers({});
-  EXPECT_EQ(LhutnikModal(), 0);
+  Open();
   EXPECT_EQ(answers.Seen.size(), 1u);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_TRUE(Errors()[0].contains(QStringLiteral("incorrect password"))) << Errors()[0].toStdString();
+  EXPECT_FALSE(Window->T1.Active());
 }
 
 }  // namespace
