@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/cursors/KDBLocalCursor.h"
 #include "platform/locale/Collation.h"
@@ -106,6 +107,21 @@ class TExpiryReader {
   std::unordered_set<uint64_t> FSeen;  // record IDs, page number and item number in one
 };
 
+// The date columns each read takes: those with an index of their own one by one, then the
+// others together.
+std::vector<std::vector<std::string>> ColumnsByRead(TKDBLocalCursor& cursor) {
+  std::vector<std::vector<std::string>> reads;
+  std::vector<std::string> unindexed;
+  for (const char* column : KDateColumns) {
+    if (HasIndexOn(cursor, column))
+      reads.push_back({column});
+    else
+      unindexed.push_back(column);
+  }
+  if (!unindexed.empty()) reads.push_back(unindexed);
+  return reads;
+}
+
 }  // namespace
 
 std::optional<TExpiryPlace> PlaceDelivery(const TExpiryDates& dates, int32_t reportDay, int32_t withinDays) {
@@ -119,11 +135,12 @@ std::optional<TExpiryPlace> PlaceDelivery(const TExpiryDates& dates, int32_t rep
   return std::nullopt;
 }
 
-// Every delivery of the report has a date before the day after the last day of the report, so
-// one condition per column finds them all, with rows of no group among them (a use-by date of
-// the report day itself) that placing leaves out. An index serves a single comparison; an OR
-// of comparisons on several columns is served by none, so the columns without an index of
-// their own share one scan instead of one each.
+// Every delivery of the report has a date before the day after the last day of the report
+// (the end): DS, DMT, EXDS or EXDMT. A read per date column with an index of its own finds the
+// rows of that column as one range of the index, without reading a row it does not return; an
+// OR of comparisons is served by no index, so the columns without one share a single scan. The
+// rows found include some of no group (a use-by date of the report day itself), which placing
+// leaves out, and rows that more than one read finds, which are placed once.
 TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
   TExpiryReport report;
   report.ReportDay = reportDay;
@@ -132,15 +149,11 @@ TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
   TExpiryReader reader(*cursor, report);
   const std::string beforeEnd = " < '" + DateToStr(static_cast<TDateTime>(reportDay) + withinDays + 1) + "'";
-  std::string unindexed;
-  for (const char* column : KDateColumns) {
-    const std::string condition = column + beforeEnd;
-    if (HasIndexOn(*cursor, column))
-      reader.Read(condition);
-    else
-      unindexed += (unindexed.empty() ? "" : " OR ") + condition;
+  for (const std::vector<std::string>& columns : ColumnsByRead(*cursor)) {
+    std::string filter;
+    for (const std::string& column : columns) filter += (filter.empty() ? "" : " OR ") + column + beforeEnd;
+    reader.Read(filter);
   }
-  if (!unindexed.empty()) reader.Read(unindexed);
   std::stable_sort(report.Deliveries.begin(), report.Deliveries.end(), StandsBefore);
   return report;
 }
