@@ -43,26 +43,20 @@ std::optional<int32_t> ParseDay(std::string_view text) {
   return static_cast<int32_t>(date);
 }
 
-// Sets the option's value from its text; false, with the problem said, when it cannot.
-bool SetOptionValue(std::string_view option, std::string_view value, TReportArguments& parsed, std::string& problem) {
+// Sets the option's value from its text, or says in Problem why it cannot.
+void SetOptionValue(std::string_view option, std::string_view value, TReportArguments& parsed, std::string& problem) {
   std::optional<int32_t>& setting = option == "--date" ? parsed.Day : parsed.WithinDays;
   if (setting) {
     problem = std::string(option) + " is given twice";
-    return false;
-  }
-  if (option == "--date") {
+  } else if (option == "--date") {
     setting = ParseDay(value);
     if (!setting) problem = "'" + std::string(value) + "' is no date DD.MM.YYYY";
-    return setting.has_value();
+  } else {
+    setting = Number(value, 1, 5);
+    if (!setting || *setting > KReportMaxWithinDays)
+      problem = "DAYS must be a whole number from 0 to " + std::to_string(KReportMaxWithinDays) + ", not '" +
+                std::string(value) + "'";
   }
-  const std::optional<int> days = Number(value, 1, 5);
-  if (days && *days <= KReportMaxWithinDays) {
-    setting = *days;
-    return true;
-  }
-  problem = "DAYS must be a whole number from 0 to " + std::to_string(KReportMaxWithinDays) + ", not '" +
-            std::string(value) + "'";
-  return false;
 }
 
 std::optional<TReportArguments> ParseArguments(std::span<const std::string_view> args, std::string& problem) {
@@ -80,6 +74,11 @@ std::optional<TReportArguments> ParseArguments(std::span<const std::string_view>
       SetOptionValue(option, args[++i], parsed, problem);
     }
     if (!problem.empty()) return std::nullopt;
+  }
+  // Dates are written with four-digit years, so the report ends in the year 9999 at the latest.
+  if (parsed.Day && *parsed.Day + parsed.WithinDays.value_or(0) >= static_cast<int32_t>(EncodeDate(9999, 12, 31))) {
+    problem = "the report would reach beyond 30.12.9999";
+    return std::nullopt;
   }
   return parsed;
 }

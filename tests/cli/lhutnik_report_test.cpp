@@ -159,6 +159,7 @@ TEST_F(LhutnikReportTest, TheExitStatusTellsWhatHappened) {
       {{"--within", "-1"}, "DAYS must be a whole number from 0 to 36500, not '-1'"},
       {{"--within", "36501"}, "DAYS must be a whole number from 0 to 36500, not '36501'"},
       {{"--within", "7", "--within", "8"}, "--within is given twice"},
+      {{"--date", "1.1.9999", "--within", "365"}, "the report would reach beyond 30.12.9999"},
       {{"--csv", "--csv"}, "--csv is given twice"},
       {{"--tsv"}, "unknown argument '--tsv'"},
   };
