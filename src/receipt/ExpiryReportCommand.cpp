@@ -50,7 +50,7 @@ void SetOptionValue(std::string_view option, std::string_view value, TReportArgu
     problem = std::string(option) + " is given twice";
   } else if (option == "--date") {
     setting = ParseDay(value);
-    if (!setting) problem = "'" + std::string(value) + "' is no date DD.MM.YYYY";
+    if (!setting) problem = std::string("'").append(value).append("' is no date DD.MM.YYYY");
   } else {
     setting = Number(value, 1, 5);
     if (!setting || *setting > KReportMaxWithinDays)
