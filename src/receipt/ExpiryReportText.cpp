@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
-#include <span>
 #include <vector>
 
 #include "csv/KdbCsv.h"
@@ -21,7 +20,7 @@ constexpr TExpiryGroup KGroups[] = {TExpiryGroup::Expired, TExpiryGroup::Warning
 const TLine KTableHeadings = {"EAN",       "Název",         "DS",           "DMT",     "Zbývá dní",
                               "Dodavatel", "Číslo faktury", "Podkategorie", "Počet Ks"};
 constexpr size_t KDaysLeftColumn = 4;
-// The CSV names the fields as the table does.
+// The CSV names the fields as they are stored (Číslo_faktury), as kdb dump does.
 const std::vector<std::string> KCsvHeader = {"Skupina",   "EAN",       "Název",         "DS",           "DMT",
                                              "Zbývá dní", "Dodavatel", "Číslo_faktury", "Podkategorie", "Počet Ks"};
 
