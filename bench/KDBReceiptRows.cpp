@@ -1,5 +1,6 @@
 #include "KDBReceiptRows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const TReceiptColumn KReceiptColumns[ReceiptColumnCount] = {
@@ -54,23 +55,50 @@ void MakeEAN(uint64_t product, std::string& ean) {
   ean.assign(digits, 13);
 }
 
-}  // namespace
-
-void MakeReceiptRow(int64_t rowNo, int64_t rowCount, TReceiptRow& row) {
+// The receipt's product and what goes with it: code, name, supplier, subcategory, pieces.
+// Answers the product, from which its dates follow.
+uint64_t SetProduct(int64_t rowNo, int64_t rowCount, TReceiptRow& row) {
   const uint64_t mixed = Mix(static_cast<uint64_t>(rowNo));
   const uint64_t productCount = static_cast<uint64_t>(rowCount / RowsPerProduct + 1);
   const uint64_t product = Mix(mixed % productCount);
   MakeEAN(product, row.EAN);
   row.Name.assign(Pick(KGoods, product)).append(" ").append(Pick(KKinds, product >> 8));
   row.Name.append(" ").append(std::to_string(product % 9000 + 100)).append(product % 2 ? " g" : " ml");
-  row.Received = FirstReceivedDay + static_cast<int32_t>(rowNo * ReceivedDaySpan / (rowCount > 0 ? rowCount : 1));
-  row.DS = row.Received + 3 + static_cast<int32_t>(product % 60) + static_cast<int32_t>(mixed >> 60);
+  row.Supplier = Pick(KSuppliers, product >> 16);
+  row.Subcategory = Pick(KSubcategories, product >> 24);
+  row.Pieces = std::to_string(mixed % 48 + 1);
+  return product;
+}
+
+// The dates from the use-by date and the day received, and the invoice numbered by the year
+// received (twenty receipts to an invoice).
+void SetDates(int64_t rowNo, uint64_t product, int32_t ds, int32_t received, TReceiptRow& row) {
+  row.Received = received;
+  row.DS = ds;
   row.DMT = row.DS + 10 + static_cast<int32_t>(product % 190);
   row.EXDS = row.DS - 4;
   row.EXDMT = row.DMT - 31;
-  row.Supplier = Pick(KSuppliers, product >> 16);
   row.Invoice = "FV" + std::to_string(2015 + (row.Received - FirstReceivedDay) / 365) + "/" +
                 std::to_string(100000 + rowNo / 20);
-  row.Subcategory = Pick(KSubcategories, product >> 24);
-  row.Pieces = std::to_string(mixed % 48 + 1);
+}
+
+}  // namespace
+
+void MakeReceiptRow(int64_t rowNo, int64_t rowCount, TReceiptRow& row) {
+  const uint64_t product = SetProduct(rowNo, rowCount, row);
+  const uint64_t mixed = Mix(static_cast<uint64_t>(rowNo));
+  const int32_t received =
+      FirstReceivedDay + static_cast<int32_t>(rowNo * ReceivedDaySpan / (rowCount > 0 ? rowCount : 1));
+  const int32_t ds = received + 3 + static_cast<int32_t>(product % 60) + static_cast<int32_t>(mixed >> 60);
+  SetDates(rowNo, product, ds, received, row);
+}
+
+void MakeStockRow(int64_t rowNo, int64_t rowCount, int32_t stockDay, TReceiptRow& row) {
+  const uint64_t product = SetProduct(rowNo, rowCount, row);
+  // Bits of the row's own, apart from those its product and pieces come from.
+  const uint64_t mixed = Mix(static_cast<uint64_t>(rowNo) ^ 0x5DEECE66Dull);
+  const bool forgotten = (mixed >> 48) % 500 == 0;
+  const int32_t ds = forgotten ? stockDay - 1 - static_cast<int32_t>((mixed >> 8) % 60)
+                               : stockDay + static_cast<int32_t>((mixed >> 8) % 1825);
+  SetDates(rowNo, product, ds, std::min(stockDay - static_cast<int32_t>(mixed % 120), ds - 3), row);
 }

@@ -44,3 +44,10 @@ struct TReceiptRow {
 // Fills row with receipt number rowNo (0-based) of a table of rowCount receipts; the strings
 // keep their buffers from row to row.
 void MakeReceiptRow(int64_t rowNo, int64_t rowCount, TReceiptRow& row);
+
+// The same receipt as a shop that removes a delivery once it is sold has it on the day
+// stockDay: received in the 120 days before it, to be used up to five years after it (use-by
+// dates spread evenly), except one delivery in 500 forgotten on the shelf, whose use-by date
+// passed 1 to 60 days before. On stockDay a few thousand of a million have passed a date or
+// reached a warning, as on a normal morning of a large store.
+void MakeStockRow(int64_t rowNo, int64_t rowCount, int32_t stockDay, TReceiptRow& row);

@@ -27,10 +27,11 @@ ALLOWED = {
     'engine/tables': ['engine/btree'],
     'engine/sessions': ['engine/tables'],
     'engine/cursors': ['engine/sessions'],
+    'csv': ['engine/metadata'],
     'components': ['engine/cursors'],
-    'receipt': ['components', 'platform/ui', 'platform/serial'],
+    'receipt': ['components', 'csv', 'platform/ui', 'platform/serial'],
     'tools/lhutnik': ['platform/os'],
-    'tools/kdb': ['engine/cursors'],
+    'tools/kdb': ['engine/cursors', 'csv'],
     # Test helpers shared by the tests of every folder.
     'tests/support': ['engine/base', 'platform/os'],
     # Tests and benchmarks that cross folders may use everything.

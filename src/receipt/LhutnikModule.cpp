@@ -1,6 +1,7 @@
 // The module's exports. LhutnikModal shows the receipt window modally and returns its modal
 // result; a host that is not a Qt program gets an application object for the call.
-// LhutnikSetupData makes the data folder's missing files, with no window and no application.
+// LhutnikSetupData makes the data folder's missing files, and LhutnikReport lists what expires
+// soon; neither needs a window or an application.
 //
 // LHUTNIK_SCREENSHOT=FILE.png serves the demonstration run: it saves a picture of the window
 // after its first mode-indicator tick and closes it; nobody is there to close a message box
@@ -8,14 +9,18 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/DataSetup.h"
+#include "receipt/ExpiryReportCommand.h"
 #include "receipt/ReceiptEnvironment.h"
 #include "receipt/un_lhutnik.h"
 
@@ -81,4 +86,12 @@ extern "C" __attribute__((visibility("default"))) int32_t LhutnikSetupData(int32
     std::cerr << "lhutnik: " << error.what() << "\n";
     return 1;
   }
+}
+
+// The arguments are those after "report" on the host's command line. Answers the exit status
+// (ExpiryReportCommand.h).
+extern "C" __attribute__((visibility("default"))) int32_t LhutnikReport(int32_t argc, const char* const* argv) {
+  const std::vector<std::string_view> args(argv, argv + argc);
+  return RunExpiryReport(args, LhutnikDataFolder(), static_cast<int32_t>(std::floor(LhutnikToday())), std::cout,
+                         std::cerr);
 }

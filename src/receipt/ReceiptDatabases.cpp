@@ -1,14 +1,13 @@
 #include "receipt/ReceiptDatabases.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalCursor.h"
 #include "engine/metadata/KDBIndexDef.h"
-#include "engine/sessions/KDBLocalSession.h"
 #include "platform/locale/AsciiCase.h"
 #include "receipt/NewFilePlacement.h"
+#include "receipt/ReceiptSession.h"
 
 namespace {
 
@@ -34,6 +33,8 @@ constexpr TReceiptIndexSchema KReceiptIndexes[] = {
     {"ByPodkategorie", "Podkategorie", false, 32},
     {"ByDS", "DS", false, 20},
     {"ByDMT", "DMT", false, 20},
+    {"ByEXDS", "EXDS", false, 20},
+    {"ByEXDMT", "EXDMT", false, 20},
 };
 
 constexpr TReceiptFieldSchema KCatalogFields[] = {
@@ -55,41 +56,8 @@ constexpr TReceiptTableSchema KCatalogTables[] = {
     {KRegistrationCatalogTableName, KCatalogFields, KCatalogIndexes},
 };
 
-// A session on a database file of this process's engine; disconnects when it goes.
-class TConnectedSession {
- public:
-  TConnectedSession(const std::filesystem::path& file, bool multiUser, bool create) {
-    FSession.FDatabaseName = file.string();
-    FSession.FDatabaseFileName = file.string();
-    FSession.FMultiUser = multiUser;
-    if (create) FSession.CreateDatabase();
-    FSession.SetConnected(true);
-  }
-  ~TConnectedSession() {
-    try {
-      FSession.SetConnected(false);
-    } catch (...) {
-      // Whatever the work reported stands; a failure to close adds nothing to it.
-    }
-  }
-  TConnectedSession(const TConnectedSession&) = delete;
-  TConnectedSession& operator=(const TConnectedSession&) = delete;
-
-  TKDBLocalSession& Session() { return FSession; }
-
-  std::unique_ptr<TKDBLocalCursor> OpenTable(std::string_view tableName) {
-    auto cursor = std::make_unique<TKDBLocalCursor>(FSession);
-    cursor->TableName = std::string(tableName);
-    cursor->OpenTableByFieldDefs({}, {}, {});
-    return cursor;
-  }
-
- private:
-  TKDBLocalSession FSession;
-};
-
 void CreateTables(const std::filesystem::path& file, std::span<const TReceiptTableSchema> tables) {
-  TConnectedSession connection(file, false, true);
+  TReceiptSession connection(file, false, true);
   for (const TReceiptTableSchema& table : tables) {
     TKDBFieldDefs fields;
     TKDBIndexDefs indexes;
@@ -151,7 +119,7 @@ bool CreateCatalogDatabase(const std::filesystem::path& path) {
 
 void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_view tableName,
                        const std::vector<TReceiptRowTexts>& rows) {
-  TConnectedSession connection(databaseFile, true, false);
+  TReceiptSession connection(databaseFile, true, false);
   auto cursor = connection.OpenTable(tableName);
   TKDBLocalSession& session = connection.Session();
   session.StartTransaction();
@@ -169,14 +137,14 @@ void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_vi
 }
 
 int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName) {
-  TConnectedSession connection(databaseFile, true, false);
+  TReceiptSession connection(databaseFile, true, false);
   return connection.OpenTable(tableName)->GetRecordCount();
 }
 
 std::string DatabaseFileProblem(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables) {
   std::string missing;
   try {
-    TConnectedSession connection(path, true, false);
+    TReceiptSession connection(path, true, false);
     for (const TReceiptTableSchema& table : tables)
       if (!connection.Session().TableExists(std::string(table.Name)))
         missing += (missing.empty() ? "it has no table \"" : ", no table \"") + std::string(table.Name) + "\"";

@@ -29,10 +29,12 @@
 //           ByČísloFaktury  Číslo_faktury              filter Číslo_faktury = '...'
 //           ByPodkategorie  Podkategorie               filter Podkategorie = '...'
 //           ByDS, ByDMT     DS, DMT                    filter DS >= '...' AND DS <= '...'
+//           ByEXDS, ByEXDMT EXDS, EXDMT                the report of what expires: EXDS < '...'
 //   catalogs ByEAN          EAN, letter case ignored   Locate of a code
 //
 // A filter's comparison uses an index only when the two agree on letter case, so the filters
-// (case kept) and the Locates (case ignored) each have theirs.
+// (case kept) and the Locates (case ignored) each have theirs. Files made before ByEXDS and
+// ByEXDMT came lack them; whatever reads the warning dates works without them, only slower.
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
-#include "tools/kdb/KdbCsvValues.h"
+#include "csv/KdbCsvValues.h"
 #include "tools/kdb/KdbPassword.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "engine/cursors/KDBLocalCursor.h"
 #include "engine/sessions/KDBLocalSession.h"
-#include "tools/kdb/KdbCsv.h"
+#include "csv/KdbCsv.h"
 
 // The options a table command may take; which ones it accepts is the command's choice.
 struct TKdbTableOptions {

@@ -9,6 +9,10 @@
 //                                  the program (the folder, zboží.dbpr, EAN.dbpr, podkat.prf),
 //                                  with --samples also sample rows in its empty tables; no
 //                                  window. Exits 0 when the folder can serve the window, 1 not
+//   lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv]
+//                                  lists the deliveries whose dates have come (or come within
+//                                  DAYS days); no window. Exits 0 when it lists none, 3 when it
+//                                  lists some, 1 when the database cannot be read
 //
 // A wrong command line exits 2.
 
@@ -27,7 +31,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: lhutnik [--screenshot FILE.png | --setup-data [--samples]]\n");
+  std::fprintf(stderr,
+               "usage: lhutnik [--screenshot FILE.png | --setup-data [--samples] |\n"
+               "                report [--within DAYS] [--date DD.MM.YYYY] [--csv]]\n");
   return 2;
 }
 
@@ -86,9 +92,19 @@ int SetUpData(bool samples) {
   return setupData ? static_cast<int>(setupData(samples ? 1 : 0)) : 1;
 }
 
+// The module reads the report's own arguments.
+int Report(int argc, const char* const* argv) {
+  void* module = LoadModule();
+  if (!module) return 1;
+  using TLhutnikReport = int32_t (*)(int32_t, const char* const*);
+  auto report = ModuleFunction<TLhutnikReport>(module, "LhutnikReport");
+  return report ? static_cast<int>(report(argc, argv)) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return Report(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "--setup-data") == 0) {
     const bool samples = argc == 3 && std::strcmp(argv[2], "--samples") == 0;
     if (argc > 3 || (argc == 3 && !samples)) return Usage();

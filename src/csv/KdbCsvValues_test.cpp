@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbCsvValues.h"
+#include "csv/KdbCsvValues.h"
 
 #include <gtest/gtest.h>
 

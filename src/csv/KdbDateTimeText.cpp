@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbDateTimeText.h"
+#include "csv/KdbDateTimeText.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbCsvValues.h"
+#include "csv/KdbCsvValues.h"
 
 #include <charconv>
 #include <limits>
@@ -7,8 +7,8 @@
 #include "engine/metadata/KDBFieldValue.h"
 #include "platform/locale/AsciiCase.h"
 #include "platform/locale/TextCodec.h"
-#include "tools/kdb/KdbBase64.h"
-#include "tools/kdb/KdbDateTimeText.h"
+#include "csv/KdbBase64.h"
+#include "csv/KdbDateTimeText.h"
 
 namespace {
 

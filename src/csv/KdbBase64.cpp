@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbBase64.h"
+#include "csv/KdbBase64.h"
 
 #include <cstdint>
 

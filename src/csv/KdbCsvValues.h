@@ -20,7 +20,7 @@
 
 #include "engine/base/KDBVariant.h"
 #include "engine/metadata/KDBFieldDef.h"
-#include "tools/kdb/KdbCsv.h"
+#include "csv/KdbCsv.h"
 
 // The forms above for a person, as the help of the commands that read or write CSV shows them.
 inline constexpr std::string_view KdbCsvFormatHelp =

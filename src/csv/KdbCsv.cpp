@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbCsv.h"
+#include "csv/KdbCsv.h"
 
 #include <istream>
 #include <ostream>

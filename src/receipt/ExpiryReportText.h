@@ -1,0 +1,23 @@
+#pragma once
+// The report of what expires soon, as a person reads it and as CSV.
+//
+// The table: a title line with the report day, then each group that has deliveries: its name
+// and count, a heading line and a line per delivery, a blank line between groups. Columns are
+// as wide as their widest text in characters (names are UTF-8), two blanks apart; days left
+// stand to the right, the rest to the left; dates in the regional form. With no delivery a line
+// says so.
+//
+// The CSV is the form of kdb dump (quoted texts, NULL empty, ISO dates, CRLF): a header, then a
+// record per delivery with the group's name in front.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "receipt/ExpiryReport.h"
+
+// "Prošlé", "Upozornění", "Do 7 dní" ("Do 1 dne").
+std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays);
+
+void WriteExpiryTable(const TExpiryReport& report, std::ostream& out);
+void WriteExpiryCsv(const TExpiryReport& report, std::ostream& out);
