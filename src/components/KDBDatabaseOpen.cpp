@@ -110,7 +110,7 @@ void TKDBDatabase::OfferRepair(std::unique_ptr<TKDBLocalSession>& connection) {
 
 void TKDBDatabase::TakeFileSettings() {
   FReadOnly = FHandle->FReadOnly;
-  FCryptoAlgorithm = FHandle->FPassword.CryptoAlgorithm;
+  FCryptoAlgorithm = FHandle->DatabaseData().Files().PageManager().GetCryptoAlgorithm();
   FPageSize = FHandle->FPageSize;
   FPageCountInExtent = FHandle->FPageCountInExtent;
   FMaxConnections = FHandle->FMaxSessionCount;
