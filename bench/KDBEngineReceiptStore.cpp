@@ -11,9 +11,7 @@ namespace {
 constexpr const char* TableName = "příjem";
 // The table's fields are those of KReceiptColumns, in that order: a column's index is its
 // field number.
-enum TReceiptFieldNo : int32_t {
-  rfEAN, rfName, rfDS, rfDMT, rfReceived, rfEXDS, rfEXDMT, rfSupplier, rfInvoice, rfSubcategory, rfPieces
-};
+constexpr int32_t DSFieldNo = 2;
 
 const std::string& CreatedDatabase(const std::string& fileName, TKDBFileSystem& fileSystem) {
   TKDBDiskDatabaseFiles::CreateDatabase(fileName, {}, KDBDefaultPageSize, KDBDefaultPageCountInExtent,
@@ -79,36 +77,13 @@ void TEngineReceiptStore::Insert(int64_t rowCount, int64_t commitEvery) {
 
 void TEngineReceiptStore::PutRow(const TReceiptRow& row) {
   InitMemRecordBuffer(FTable.FieldDefs(), FCursor.RecordBuffer.data());
-  SetText(rfEAN, row.EAN);
-  SetText(rfName, row.Name);
-  SetDate(rfDS, row.DS);
-  SetDate(rfDMT, row.DMT);
-  SetDate(rfReceived, row.Received);
-  SetDateTime(rfEXDS, row.EXDS);
-  SetDateTime(rfEXDMT, row.EXDMT);
-  SetText(rfSupplier, row.Supplier);
-  SetText(rfInvoice, row.Invoice);
-  SetText(rfSubcategory, row.Subcategory);
-  SetText(rfPieces, row.Pieces);
-}
-
-void TEngineReceiptStore::SetText(int32_t fieldNo, const std::string& text) {
-  FValue.SetAsAnsiString(text);
-  SetFieldValue(FValue, FTable.FieldDefs(), FTable.FieldDefs(), fieldNo, true, FCursor.RecordBuffer.data());
-}
-
-void TEngineReceiptStore::SetDate(int32_t fieldNo, int32_t day) {
-  FValue.SetAsTDate(day);
-  SetFieldValue(FValue, FTable.FieldDefs(), FTable.FieldDefs(), fieldNo, true, FCursor.RecordBuffer.data());
-}
-
-void TEngineReceiptStore::SetDateTime(int32_t fieldNo, double dateTime) {
-  FValue.SetAsTDateTime(dateTime);
-  SetFieldValue(FValue, FTable.FieldDefs(), FTable.FieldDefs(), fieldNo, true, FCursor.RecordBuffer.data());
+  PutReceiptFields(row, FValue, [this](const TKDBVariant& value, int32_t fieldNo) {
+    SetFieldValue(value, FTable.FieldDefs(), FTable.FieldDefs(), fieldNo, true, FCursor.RecordBuffer.data());
+  });
 }
 
 void TEngineReceiptStore::CountRow(TRowsRead& read) {
-  GetFieldValue(FValue, FTable.FieldDefs(), FTable.FieldDefs(), rfDS, true, FCursor.RecordBuffer.data());
+  GetFieldValue(FValue, FTable.FieldDefs(), FTable.FieldDefs(), DSFieldNo, true, FCursor.RecordBuffer.data());
   ++read.Rows;
   read.DSSum += static_cast<int64_t>(FValue.AsTDate());
 }

@@ -30,9 +30,6 @@ class TEngineReceiptStore final : public TReceiptStore {
   void CreateTable();
   // The cursor's record buffer takes the row.
   void PutRow(const TReceiptRow& row);
-  void SetText(int32_t fieldNo, const std::string& text);
-  void SetDate(int32_t fieldNo, int32_t day);
-  void SetDateTime(int32_t fieldNo, double dateTime);
   // Counts the row in the cursor's record buffer.
   void CountRow(TRowsRead& read);
 

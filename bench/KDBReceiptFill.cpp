@@ -45,46 +45,19 @@ bool ParseCount(const char* text, int64_t& count) {
   return *text != '\0' && *end == '\0' && count >= 0;
 }
 
-// The receipt table's fields in its stored order (ReceiptDatabases.h).
-enum TReceiptFieldNo : int32_t {
-  rfEAN, rfName, rfDS, rfDMT, rfReceived, rfEXDS, rfEXDMT, rfSupplier, rfInvoice, rfSubcategory, rfPieces
-};
-
 class TReceiptWriter {
  public:
   explicit TReceiptWriter(TKDBLocalCursor& cursor) : FCursor(cursor) {}
 
   void Insert(const TReceiptRow& row) {
     FCursor.InternalInitRecord(FCursor.RecordBuffer, true);
-    SetText(rfEAN, row.EAN);
-    SetText(rfName, row.Name);
-    SetDate(rfDS, row.DS);
-    SetDate(rfDMT, row.DMT);
-    SetDate(rfReceived, row.Received);
-    SetDateTime(rfEXDS, row.EXDS);
-    SetDateTime(rfEXDMT, row.EXDMT);
-    SetText(rfSupplier, row.Supplier);
-    SetText(rfInvoice, row.Invoice);
-    SetText(rfSubcategory, row.Subcategory);
-    SetText(rfPieces, row.Pieces);
+    PutReceiptFields(row, FValue,
+                     [this](const TKDBVariant& value, int32_t fieldNo) { FCursor.SetFieldValue(value, fieldNo); });
     FCursor.InternalPost(true);
     if (FCursor.FErrorCode != 0) throw EKDBEngineError(FCursor.FErrorCode, FCursor.FErrorMessage);
   }
 
  private:
-  void SetText(int32_t fieldNo, const std::string& text) {
-    FValue.SetAsAnsiString(text);
-    FCursor.SetFieldValue(FValue, fieldNo);
-  }
-  void SetDate(int32_t fieldNo, int32_t day) {
-    FValue.SetAsTDate(day);
-    FCursor.SetFieldValue(FValue, fieldNo);
-  }
-  void SetDateTime(int32_t fieldNo, double dateTime) {
-    FValue.SetAsTDateTime(dateTime);
-    FCursor.SetFieldValue(FValue, fieldNo);
-  }
-
   TKDBLocalCursor& FCursor;
   TKDBVariant FValue;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/base/KDBTypes.h"
+#include "engine/base/KDBVariant.h"
 
 // One field of the receipt table: its name, its type and length in the engine and its
 // declared type in SQLite.
@@ -51,3 +52,33 @@ void MakeReceiptRow(int64_t rowNo, int64_t rowCount, TReceiptRow& row);
 // passed 1 to 60 days before. On stockDay a few thousand of a million have passed a date or
 // reached a warning, as on a normal morning of a large store.
 void MakeStockRow(int64_t rowNo, int64_t rowCount, int32_t stockDay, TReceiptRow& row);
+
+// Hands the receipt's values to put(value, fieldNo) one by one, in the table's field order
+// (KReceiptColumns), each in value.
+template <typename TPut>
+void PutReceiptFields(const TReceiptRow& row, TKDBVariant& value, TPut&& put) {
+  int32_t fieldNo = 0;
+  const auto text = [&](const std::string& text) {
+    value.SetAsAnsiString(text);
+    put(value, fieldNo++);
+  };
+  const auto date = [&](int32_t day) {
+    value.SetAsTDate(day);
+    put(value, fieldNo++);
+  };
+  const auto dateTime = [&](double dateTime) {
+    value.SetAsTDateTime(dateTime);
+    put(value, fieldNo++);
+  };
+  text(row.EAN);
+  text(row.Name);
+  date(row.DS);
+  date(row.DMT);
+  date(row.Received);
+  dateTime(row.EXDS);
+  dateTime(row.EXDMT);
+  text(row.Supplier);
+  text(row.Invoice);
+  text(row.Subcategory);
+  text(row.Pieces);
+}

@@ -58,6 +58,15 @@ class KDBEncipheredFileTest : public ::testing::Test {
  protected:
   // A database with its system files and one committed record page that holds the secret;
   // answers that page's number.
+  // The writes a change from oldPassword to "nové" makes; the file is put back as it was.
+  int64_t WritesOfPasswordChange(const std::string& oldPassword) {
+    const std::vector<uint8_t> before = ReadFileBytes(FPath);
+    TKDBFaultFileSystem counter;
+    KDBChangeDatabasePassword(FPath, {oldPassword, 0}, {"nové", 0}, {}, counter);
+    WriteFileBytes(FPath, before);
+    return counter.Count(fcWrite);
+  }
+
   int32_t CreateWithSecret(const std::string& password, int32_t extraPages = 0) {
     TKDBDiskDatabaseFiles::CreateDatabase(FPath, {password, 0}, KDBDefaultPageSize, KDBDefaultPageCountInExtent, 4);
     auto manager = Opened(password);
@@ -276,10 +285,7 @@ TEST_F(KDBEncipheredFileTest, ARefusedPasswordChangeLeavesTheFileAsItWas) {
 TEST_F(KDBEncipheredFileTest, AFailedWriteUndoesThePasswordChange) {
   const int32_t pageNo = CreateWithSecret("staré", 20);
   const std::vector<uint8_t> before = ReadFileBytes(FPath);
-  TKDBFaultFileSystem counter;
-  KDBChangeDatabasePassword(FPath, {"staré", 0}, {"nové", 0}, {}, counter);
-  const int64_t writes = counter.Count(fcWrite);
-  WriteFileBytes(FPath, before);
+  const int64_t writes = WritesOfPasswordChange("staré");
   for (const int64_t nth : {int64_t{2}, writes / 2, writes}) {
     SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes) + " fails");
     TKDBFaultFileSystem faults;
@@ -295,9 +301,7 @@ TEST_F(KDBEncipheredFileTest, AFailedWriteUndoesThePasswordChange) {
 TEST_F(KDBEncipheredFileTest, AKilledPasswordChangeIsPutBackByTheNextOpener) {
   const int32_t pageNo = CreateWithSecret("", 20);
   const std::vector<uint8_t> before = ReadFileBytes(FPath);
-  TKDBFaultFileSystem counter;
-  KDBChangeDatabasePassword(FPath, {"", 0}, {"nové", 0}, {}, counter);
-  const int64_t writes = counter.Count(fcWrite);
+  const int64_t writes = WritesOfPasswordChange("");
   for (const int64_t nth : {int64_t{2}, writes / 2, writes}) {
     SCOPED_TRACE("killed after write " + std::to_string(nth) + " of " + std::to_string(writes));
     WriteFileBytes(FPath, before);

@@ -2,8 +2,6 @@
 // holds every change committed before it, whole, and nothing of a change being written; it
 // appears under its name only once it is complete and on the disk.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <ostream>
 
@@ -55,22 +53,15 @@ std::string CopyRefusal(const TBackupArguments& arguments) {
   return arguments.Force ? "" : quoted + " already exists; use --force to replace it";
 }
 
-// Copies the database into the pending file and moves it into place; on a terminal the line of
-// progress goes when the copy is in place, and stays above the error when it fails. Answers the
-// bytes copied.
+// Copies the database into the pending file and moves it into place; answers the bytes copied.
 int64_t WriteCopy(TKDBDiskPageManager& pageManager, TKdbPendingFile& copy, bool replace, std::ostream& err) {
-  const bool onTerminal = isatty(STDERR_FILENO) != 0;
-  try {
-    const TKDBCopyProgress progress = onTerminal ? KdbProgressLine(err, "copied", TKdbProgressUnit::Bytes) : nullptr;
-    const int64_t bytes = KDBCopyDatabaseFile(pageManager, copy.File(), progress);
-    if (onTerminal) err << "\rwriting the copy to the disk...\033[K" << std::flush;
+  int64_t bytes = 0;
+  KdbWithProgressLine(err, "copied", TKdbProgressUnit::Bytes, [&](const TKDBCopyProgress& progress) {
+    bytes = KDBCopyDatabaseFile(pageManager, copy.File(), progress);
+    if (progress) err << "\rwriting the copy to the disk...\033[K" << std::flush;
     copy.MoveIntoPlace(replace);
-    if (onTerminal) err << "\r\033[K" << std::flush;
-    return bytes;
-  } catch (...) {
-    if (onTerminal) err << "\n";
-    throw;
-  }
+  });
+  return bytes;
 }
 
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {

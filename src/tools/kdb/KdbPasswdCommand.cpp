@@ -2,8 +2,6 @@
 // one plain. Every page is enciphered anew in place; whenever the work is stopped, the file opens
 // with the old password or with the new one.
 
-#include <unistd.h>
-
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -67,21 +65,6 @@ TKDBPassword NewPassword(const TPasswdArguments& arguments) {
   return password;
 }
 
-// On a terminal the line of progress goes when the work is done, and stays above the error when
-// it fails.
-void ChangePassword(const std::string& path, const TKDBPassword& current, const TKDBPassword& next,
-                    std::ostream& err) {
-  const bool onTerminal = isatty(STDERR_FILENO) != 0;
-  try {
-    const TKDBCopyProgress progress = onTerminal ? KdbProgressLine(err, "rewritten", TKdbProgressUnit::Pages) : nullptr;
-    KDBChangeDatabasePassword(path, current, next, progress);
-    if (onTerminal) err << "\r\033[K" << std::flush;
-  } catch (...) {
-    if (onTerminal) err << "\n";
-    throw;
-  }
-}
-
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   TPasswdArguments arguments;
   if (const std::string problem = ParseArguments(args, arguments); !problem.empty())
@@ -93,7 +76,9 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     out << arguments.File << " is not enciphered, and stays so without a new password\n";
     return KdbExitOk;
   }
-  ChangePassword(arguments.File, current.value_or(TKDBPassword()), next, err);
+  KdbWithProgressLine(err, "rewritten", TKdbProgressUnit::Pages, [&](const TKDBCopyProgress& progress) {
+    KDBChangeDatabasePassword(arguments.File, current.value_or(TKDBPassword()), next, progress);
+  });
   if (next.Password.empty()) out << arguments.File << " is no longer enciphered\n";
   else if (current) out << "Password of " << arguments.File << " changed\n";
   else out << arguments.File << " is now enciphered\n";

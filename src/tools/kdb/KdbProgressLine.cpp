@@ -1,5 +1,7 @@
 #include "tools/kdb/KdbProgressLine.h"
 
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 
@@ -16,4 +18,19 @@ TKDBCopyProgress KdbProgressLine(std::ostream& err, std::string_view done, TKdbP
     else err << count << " of " << total << " pages)";
     err << std::flush;
   };
+}
+
+void KdbWithProgressLine(std::ostream& err, std::string_view done, TKdbProgressUnit unit,
+                         const std::function<void(const TKDBCopyProgress& progress)>& work) {
+  if (isatty(STDERR_FILENO) == 0) {
+    work(nullptr);
+    return;
+  }
+  try {
+    work(KdbProgressLine(err, done, unit));
+    err << "\r\033[K" << std::flush;
+  } catch (...) {
+    err << "\n";
+    throw;
+  }
 }
