@@ -10,6 +10,8 @@
 #include "engine/base/KDBValueImage.h"
 #include "engine/metadata/KDBFieldDef.h"
 #include "engine/metadata/KDBIndexDef.h"
+#include "platform/locale/Collation.h"
+#include "platform/locale/TextCodec.h"
 
 namespace {
 
@@ -40,6 +42,34 @@ bool MayBeCut(const TKDBKeyPart& part, const uint8_t* image) {
   const auto length = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(image), static_cast<size_t>(size)));
   const int32_t longestSequenceTail = IsAnsiStringType(part.DataType) ? 3 : 0;
   return length >= size - longestSequenceTail;
+}
+
+// Types whose keys compare by the collation: the order of two cut texts is not always the
+// order of their first bytes (see PrefixesLeaveOrderOpen).
+bool IsCollatedType(TKDBBaseFieldType type) { return IsAnsiStringType(type) || type == bftBytes; }
+
+// Whether the short keys of two collated values, one of them or both possibly cut, cannot tell
+// their order. The collation decides by the first difference in base letters anywhere before
+// it looks at accents or case, so prefixes equal in their base letters ("Pxx…x" and "pxx…x") say
+// nothing of values that go on differing in letters after them ("Pxx…x2" < "pxx…xZ"); neither
+// does a cut prefix whose base letters begin the other one.
+bool PrefixesLeaveOrderOpen(const TKDBKeyPart& part, const uint8_t* image1, const uint8_t* image2) {
+  bool cut1 = MayBeCut(part, image1);
+  bool cut2 = MayBeCut(part, image2);
+  if (!cut1 && !cut2) return false;
+  const int32_t size = part.ShortValueSize();
+  std::string_view text1 = AnsiImageText(image1, size);
+  std::string_view text2 = AnsiImageText(image2, size);
+  size_t chars1 = Utf8Length(text1);
+  size_t chars2 = Utf8Length(text2);
+  if (chars1 > chars2) {
+    std::swap(text1, text2);
+    std::swap(cut1, cut2);
+    std::swap(chars1, chars2);
+  }
+  // A whole value that begins the other sorts before it, as its prefix says.
+  if (!cut1 && chars1 < chars2) return false;
+  return AnsiCompareBaseLetters(text1, text2.substr(0, Utf8PrefixBytes(text2, chars1))) == 0;
 }
 
 int32_t Utf8CharCount(const uint8_t* text) {
@@ -167,6 +197,9 @@ int TKDBRecordKeyRef::CompareShortKeys(const uint8_t* key1, const uint8_t* key2,
     const TKDBKeyPart& part = Parts[i];
     const int32_t offset = part.OffsetInShortKeyBuffer;
     int result = CompareColumn(part, offset, part.ShortValueSize(), FCompareLengths[i], key1, key2);
+    if (result != 0 && part.IsTruncated() && IsCollatedType(part.DataType) && FCompareLengths[i] < 0 &&
+        key1[offset] == 0 && key2[offset] == 0 && PrefixesLeaveOrderOpen(part, key1 + offset + 1, key2 + offset + 1))
+      result = 0;
     if (result == 0 && part.IsTruncated() && key1[offset] == 0) {
       // Equal prefixes of cut values cannot decide; without the rows nothing further can.
       if (!mayUseFullKeys || !reference2) return 0;

@@ -11,7 +11,9 @@
 
 #include <string>
 
+#include "engine/base/KDBCommonType.h"
 #include "engine/base/KDBException.h"
+#include "engine/base/KDBValueImage.h"
 #include "engine/expressions/KDBExprCursor.h"
 #include "engine/expressions/KDBExprNodes.h"
 #include "engine/expressions/KDBScanSearchCondition.h"
@@ -67,12 +69,38 @@ bool FieldServesIndexColumn(const TKDBExprNodeField& field, int32_t columnNo, co
   return columnNo > 0 || !indexDef.FTemporary || indexDef.FSessionID == sessionID;
 }
 
+// The kinds of order a comparison may follow: texts by the collation, numbers, points in time.
+enum class TOrderKind { Text, Number, Time, Other };
+
+TOrderKind OrderKindOf(TKDBBaseFieldType type) {
+  if (IsStringBaseType(type)) return TOrderKind::Text;
+  switch (type) {
+    case bftSignedInt8: case bftSignedInt16: case bftSignedInt32: case bftSignedInt64:
+    case bftUnsignedInt8: case bftUnsignedInt16: case bftUnsignedInt32:
+    case bftSingle: case bftDouble: case bftExtended: case bftCurrency: case bftLogical:
+      return TOrderKind::Number;
+    case bftDate: case bftTime: case bftDateTime: return TOrderKind::Time;
+    default: return TOrderKind::Other;
+  }
+}
+
+// Whether the row test, comparing a field of FieldType with a value of ValueType in their
+// common type, orders as the field's index does. A number compared with a quoted number
+// compares as text ('10' < '9'), a text field compared with a date as dates: the index's order
+// is another one, and its key would select other rows.
+bool ComparesInOrderOf(TKDBBaseFieldType fieldType, TKDBBaseFieldType valueType) {
+  const TKDBBaseFieldType common = CommonBaseFieldType(fieldType, valueType, true);
+  const TOrderKind kind = OrderKindOf(fieldType);
+  return common != bftUnknown && kind != TOrderKind::Other && OrderKindOf(common) == kind;
+}
+
 // Whether Value, converted to the field's type for the key, still compares equal to itself
 // as the row test compares: otherwise the key would select other rows (A = 5.5 on an integer
 // field, a date-time on a date field). A value that does not convert gives no key; the row
 // test then raises its conversion error.
 bool KeyHoldsValue(const TKDBVariant& value, TKDBBaseFieldType fieldType, bool caseInsensitive) {
   if (value.IsNull() || value.DataType() == fieldType) return true;
+  if (!ComparesInOrderOf(fieldType, value.DataType())) return false;
   try {
     TKDBVariant key;
     key.Assign(value, true);
@@ -98,8 +126,10 @@ void StartKeyCondition(TKDBScanSearchCondition& condition, const TKDBExprNodeFie
 bool TKDBExprNode::CanUseNodeAsField(const TKDBExprNode& node) {
   if (IsRowField(node)) return true;
   if (!IsUpperOrLower(node) || node.Children.empty() || !IsRowField(*node.Children[0])) return false;
-  // The function compares texts; a key on a date or a number would order them otherwise.
-  return IsStringBaseType(static_cast<const TKDBExprNodeField&>(*node.Children[0]).FBaseFieldType);
+  // The function compares texts; a key on a date or a number would order them otherwise. A
+  // case-insensitive key of wide text folds the letters a-z only, where the function maps every
+  // letter ("č" to "Č"): only 8-bit text keys, which ignore case by the collation, agree.
+  return IsAnsiStringType(static_cast<const TKDBExprNodeField&>(*node.Children[0]).FBaseFieldType);
 }
 
 bool TKDBExprNode::CanUseNodeAsConst(const TKDBExprNode& node) {

@@ -44,6 +44,7 @@ struct TKDBCheckedIndex {
   bool Unique = false;
   bool Primary = false;
   int32_t Pages = 0;
+  bool OutOfOrder = false;  // its entries do not follow the order of their keys: rebuild it
 };
 
 struct TKDBCheckedTable {
@@ -132,6 +133,7 @@ class TKDBTableChecker : private TKDBKeyRecordSource {
   // Indexes (KDBTableCheckerIndexes.cpp).
   void CheckIndexes(TTable& table);
   void CheckIndex(TTable& table, const TKDBIndexDef& indexDef, TKDBCheckedIndex& summary);
+  bool EntriesInOrder(TTable& table, const std::string& owner, TKDBRecordKeyRef& keyRef, const TWalkedTree& tree);
   void CheckIndexEntries(TTable& table, const std::string& owner, const TKDBIndexDef& indexDef,
                          TKDBRecordKeyRef& keyRef, const TWalkedTree& tree);
   // Follows a B-tree from its root, claiming every page found for Owner; a tree of sound shape

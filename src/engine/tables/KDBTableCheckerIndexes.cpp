@@ -117,7 +117,32 @@ void TKDBTableChecker::CheckIndex(TTable& table, const TKDBIndexDef& indexDef, T
   }
   const TWalkedTree tree = WalkTree(table, owner, indexDef.FRootPageNo, keyRef);
   summary.Pages = static_cast<int32_t>(tree.Pages.size());
+  summary.OutOfOrder = !EntriesInOrder(table, owner, keyRef, tree);
   CheckIndexEntries(table, owner, indexDef, keyRef, tree);
+}
+
+// The leaf entries from the first to the last, across pages, compared as a search compares
+// them (cut texts by their rows): a search relies on that order and misses rows where it fails.
+bool TKDBTableChecker::EntriesInOrder(TTable& table, const std::string& owner, TKDBRecordKeyRef& keyRef,
+                                      const TWalkedTree& tree) {
+  for (size_t i = 1; i < tree.Entries.size(); ++i) {
+    const TTreeEntry& previous = tree.Entries[i - 1];
+    const TTreeEntry& entry = tree.Entries[i];
+    int order = 0;
+    try {
+      order = keyRef.CompareShortKeys(entry.Key.data(), previous.Key.data(), previous.Reference.data(),
+                                      entry.Reference.data(), KDBSystemSessionID, true);
+    } catch (const EKDBException&) {
+      continue;  // a row the entries name is missing: reported with the entries
+    }
+    if (order < 0) {
+      Problem(table, "The ", owner, " is out of order: its entry for record ",
+              RowName(KDBReferenceToRecordID(entry.Reference.data())), " comes after the one for record ",
+              RowName(KDBReferenceToRecordID(previous.Reference.data())), ", whose key is greater.");
+      return false;
+    }
+  }
+  return true;
 }
 
 void TKDBTableChecker::CheckIndexEntries(TTable& table, const std::string& owner, const TKDBIndexDef& indexDef,

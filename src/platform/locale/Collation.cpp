@@ -21,6 +21,7 @@
 struct TCollators {
   std::unique_ptr<icu::Collator> CaseSensitive;  // tertiary strength
   std::unique_ptr<icu::Collator> IgnoreCase;     // secondary strength: accents kept
+  std::unique_ptr<icu::Collator> BaseLetters;    // primary strength: case and accents ignored
 };
 
 static std::mutex MasterLock;
@@ -45,7 +46,8 @@ static std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale,
 
 static TCollators CreateCollators(const std::string& localeName) {
   const icu::Locale locale(localeName.c_str());
-  return {CreateCollator(locale, icu::Collator::TERTIARY), CreateCollator(locale, icu::Collator::SECONDARY)};
+  return {CreateCollator(locale, icu::Collator::TERTIARY), CreateCollator(locale, icu::Collator::SECONDARY),
+          CreateCollator(locale, icu::Collator::PRIMARY)};
 }
 
 static std::unique_ptr<icu::Collator> Clone(const icu::Collator& collator) {
@@ -61,7 +63,7 @@ void SetCollationLocale(const std::string& localeName) {
   MasterGeneration.fetch_add(1, std::memory_order_release);
 }
 
-static const icu::Collator& ThreadCollator(bool ignoreCase) {
+static const TCollators& ThreadCollators() {
   thread_local TCollators local;
   thread_local unsigned localGeneration = 0;
   if (local.CaseSensitive == nullptr || localGeneration != MasterGeneration.load(std::memory_order_acquire)) {
@@ -72,18 +74,32 @@ static const icu::Collator& ThreadCollator(bool ignoreCase) {
     }
     local.CaseSensitive = Clone(*MasterCollators.CaseSensitive);
     local.IgnoreCase = Clone(*MasterCollators.IgnoreCase);
+    local.BaseLetters = Clone(*MasterCollators.BaseLetters);
     localGeneration = MasterGeneration.load(std::memory_order_relaxed);
   }
-  return ignoreCase ? *local.IgnoreCase : *local.CaseSensitive;
+  return local;
+}
+
+static const icu::Collator& ThreadCollator(bool ignoreCase) {
+  const TCollators& collators = ThreadCollators();
+  return ignoreCase ? *collators.IgnoreCase : *collators.CaseSensitive;
+}
+
+static int CompareUtf8(const icu::Collator& collator, std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult result =
+      collator.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  CheckCollation(status);
+  return result;
 }
 
 int AnsiCompareLocale(std::string_view a, std::string_view b, bool ignoreCase) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult result = ThreadCollator(ignoreCase)
-                                      .compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  CheckCollation(status);
-  return result;
+  return CompareUtf8(ThreadCollator(ignoreCase), a, b);
+}
+
+int AnsiCompareBaseLetters(std::string_view a, std::string_view b) {
+  return CompareUtf8(*ThreadCollators().BaseLetters, a, b);
 }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) { return AnsiCompareLocale(a, b, false); }

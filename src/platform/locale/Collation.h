@@ -12,6 +12,9 @@
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);  // ignoring case
 int AnsiCompareLocale(std::string_view a, std::string_view b, bool ignoreCase);
+// Base letters only: case and accents ignored ("Pa" = "pá"), the order of the other two where
+// they differ in their letters.
+int AnsiCompareBaseLetters(std::string_view a, std::string_view b);
 // Wide (UTF-16) text.
 int WideCompareStr(std::u16string_view a, std::u16string_view b);
 int WideCompareText(std::u16string_view a, std::u16string_view b);

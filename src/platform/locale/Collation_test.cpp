@@ -30,27 +30,30 @@ TEST(Collation, CzechLettersSortInTheirAlphabet) {
   EXPECT_EQ(AnsiCompareStr("čaj", "dub"), -1);
 }
 
-TEST(Collation, IgnoringCaseKeepsAccents) {
+TEST(Collation, IgnoringCaseKeepsAccentsBaseLettersIgnoreBoth) {
   const struct {
     const char* A;
     const char* B;
-    int Exact, IgnoringCase;
+    int Exact, IgnoringCase, BaseLetters;
   } cases[] = {
-      {"ŽLUŤOUČKÝ", "žluťoučký", 1, 0},
-      {"abc", "ABC", -1, 0},
-      {"a", "á", -1, -1},
-      {"E", "é", -1, -1},
-      {"É", "é", 1, 0},
-      {"abc", "abc", 0, 0},
-      {"", "a", -1, -1},
-      {"co-op", "coop", -1, -1},  // string sort: the hyphen counts
-      {"it's", "its", -1, -1},
+      {"ŽLUŤOUČKÝ", "žluťoučký", 1, 0, 0},
+      {"abc", "ABC", -1, 0, 0},
+      {"a", "á", -1, -1, 0},
+      {"E", "é", -1, -1, 0},
+      {"É", "é", 1, 0, 0},
+      {"abc", "abc", 0, 0, 0},
+      {"", "a", -1, -1, -1},
+      {"co-op", "coop", -1, -1, -1},  // string sort: the hyphen counts
+      {"it's", "its", -1, -1, -1},
+      {"Pxx2", "pxxZ", -1, -1, -1},  // the first difference in letters decides over case
+      {"c", "č", -1, -1, -1},        // a letter of its own in Czech, not an accent
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.A) + " / " + c.B);
     EXPECT_EQ(AnsiCompareStr(c.A, c.B), c.Exact);
     EXPECT_EQ(AnsiCompareText(c.A, c.B), c.IgnoringCase);
     EXPECT_EQ(AnsiCompareLocale(c.B, c.A, true), -c.IgnoringCase);
+    EXPECT_EQ(AnsiCompareBaseLetters(c.A, c.B), c.BaseLetters);
     EXPECT_EQ(WideCompareStr(AnsiToWide(c.A), AnsiToWide(c.B)), c.Exact);
     EXPECT_EQ(WideCompareText(AnsiToWide(c.A), AnsiToWide(c.B)), c.IgnoringCase);
   }

@@ -15,6 +15,15 @@ namespace {
 constexpr std::string_view KName = "check";
 constexpr std::string_view KSynopsis = "FILE";
 
+// An index out of order loses no row: building it anew from the rows mends it.
+void SuggestRebuilds(const TKDBTableCheckReport& tables, const std::string& path, std::ostream& out) {
+  for (const TKDBCheckedTable& table : tables.Tables)
+    for (const TKDBCheckedIndex& index : table.Indexes)
+      if (index.OutOfOrder)
+        out << "Note: the rows are all there; to put index '" << index.Name << "' of table '" << table.Name
+            << "' in order, run: kdb reindex '" << path << "' '" << table.Name << "' '" << index.Name << "'\n";
+}
+
 // The tables first: the pages their structures claim go to the file checker, which then names
 // the table pages in use that no table claims.
 int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
@@ -25,6 +34,7 @@ int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostrea
   for (const std::string& problem : problems) out << "Problem: " << problem << "\n";
   if (!problems.empty()) {
     out << path << ": " << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found.\n";
+    SuggestRebuilds(tables, path, out);
     return KdbExitFailure;
   }
   out << path << ": no problems found (" << report.PagesInFile << " pages, " << report.UsedPages << " used, "
