@@ -205,4 +205,26 @@ TEST_F(KdbBackupCli, AChangeADeadWriterLeftHalfDoneIsPutBackBeforeTheCopy) {
   EXPECT_EQ(Kdb({"count", copy, KDBSessionTestTableName}).Out, std::to_string(KDBCrashTestRows(1)) + "\n");
 }
 
+// A backup put back over a file whose writer died in a commit: the journal left beside the file
+// belongs to the file as the writer left it, not to the copy, and is set aside, never played.
+TEST_F(KdbBackupCli, ABackupPutBackOverAFileWhoseWriterDiedIsNotChangedByItsJournal) {
+  KDBCreateSessionTestTable(FPath);
+  const std::string copy = FFolder.File("copy.dbpr");
+  ASSERT_EQ(Kdb({"backup", FPath, copy}).ExitCode, 0);
+  TConversingChild writer({KDB_SESSION_TABLE_CHILD, FPath, "crash", "8"});
+  ASSERT_EQ(writer.Answer(), "committed 1");
+  EXPECT_EQ(writer.Finish(), 128 + SIGKILL);
+  const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
+  ASSERT_TRUE(std::filesystem::exists(journal));
+
+  std::filesystem::copy_file(copy, FPath, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Kdb({"count", FPath, KDBSessionTestTableName}).Out, "0\n") << "the copy's rows, as they were";
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  const TProcessResult check = Kdb({"check", FPath});
+  EXPECT_EQ(check.ExitCode, 0) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "Note: '" + TKDBRollbackJournal::SetAsideNameFor(journal) +
+                                      "' is a rollback journal that did not belong to the file as it was found"))
+      << check.Out;
+}
+
 }  // namespace

@@ -438,6 +438,8 @@ struct TKDBErrorCode {
   X(KDBErrCannotRemoveJournal, 30733, "Cannot remove the rollback journal '%s': %s") \
   X(KDBErrReadBeforeImage, 30734, "Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
   X(KDBErrRestoreBeforeImage, 30735, "Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. ErrorMessage: %s") \
+  X(KDBErrCannotSetJournalAside, 30736, "Cannot set aside the rollback journal '%s', which does not belong to the database file as it is now: %s") \
+  X(KDBErrDatabaseFileHasLinks, 30737, "Cannot open database '%s' - the file has %d names (hard links); a change interrupted under one name would not be found under the others. Give it one name") \
   /* Pages and the page cache */ \
   X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \
   X(KDBErrPageBufferShrink, 20039, "Invalid page modification") \

@@ -119,6 +119,10 @@ void TKDBDatabaseFile::OpenFile(const std::string& fileName, TKDBAccessMode acce
   try {
     std::unique_ptr<TKDBFile> handle = FFileSystem.OpenFile(fileName, access, share);
     FIdentity = handle->Identity();
+    // The journal beside the file is found by the file's path; a second name of the file
+    // (a hard link) would look for another one.
+    if (FIdentity.LinkCount > 1)
+      throw EKDBException(KDBErrDatabaseFileHasLinks, {fileName, static_cast<int32_t>(FIdentity.LinkCount)});
     FHandle = std::move(handle);
   } catch (const EOSError& error) {
     throw EKDBException(KDBErrCannotOpenDatabaseFile, {fileName, error.ErrorCode(), error.ErrorText()});

@@ -24,6 +24,8 @@ const char* VerbOf(TKDBFileCall call) {
       return "flush file";
     case fcLock:
       return "lock a byte range of file";
+    case fcSyncFolder:
+      return "flush the folder of";
   }
   return "use file";
 }
@@ -135,9 +137,15 @@ int64_t TKDBFaultFileSystem::Count(TKDBFileCall call) const {
   return FCounts[call];
 }
 
+std::vector<TKDBFileCall> TKDBFaultFileSystem::CallOrder() const {
+  std::lock_guard guard(FGuard);
+  return FCallOrder;
+}
+
 TKDBFaultFileSystem::TFault TKDBFaultFileSystem::Take(TKDBFileCall call) {
   std::lock_guard guard(FGuard);
   const int64_t nth = ++FCounts[call];
+  FCallOrder.push_back(call);
   for (const TFault& fault : FFaults) {
     if (fault.Call == call && fault.First <= nth && nth <= fault.Last) return fault;
   }
@@ -163,8 +171,14 @@ bool TKDBFaultFileSystem::FileExists(const std::string& path) { return FInner.Fi
 
 bool TKDBFaultFileSystem::HasWritePermission(const std::string& path) { return FInner.HasWritePermission(path); }
 
-void TKDBFaultFileSystem::SyncFolder(const std::string& path) { FInner.SyncFolder(path); }
+void TKDBFaultFileSystem::SyncFolder(const std::string& path) {
+  const TFault fault = Take(fcSyncFolder);
+  if (fault.Action == ftaFail) throw EOSError(OSFileAction(VerbOf(fcSyncFolder), path), fault.ErrorCode);
+  FInner.SyncFolder(path);
+}
 
 std::optional<TOSFileIdentity> TKDBFaultFileSystem::PathIdentity(const std::string& path) {
   return FInner.PathIdentity(path);
 }
+
+std::string TKDBFaultFileSystem::CanonicalPath(const std::string& path) { return FInner.CanonicalPath(path); }

@@ -17,8 +17,8 @@
 #include "engine/disk/KDBFileSystem.h"
 
 // The calls that are counted and can be armed. Lock calls are LockByte, UnlockByte and
-// IsRegionLocked.
-enum TKDBFileCall : uint8_t { fcRead, fcWrite, fcFlush, fcLock };
+// IsRegionLocked; folder flushes are the file system's SyncFolder.
+enum TKDBFileCall : uint8_t { fcRead, fcWrite, fcFlush, fcLock, fcSyncFolder };
 
 class TKDBFaultFileSystem final : public TKDBFileSystem {
  public:
@@ -38,6 +38,8 @@ class TKDBFaultFileSystem final : public TKDBFileSystem {
 
   // How many calls of the kind the files made so far, failed ones included.
   int64_t Count(TKDBFileCall call) const;
+  // Every counted call so far, in the order they came.
+  std::vector<TKDBFileCall> CallOrder() const;
 
   std::unique_ptr<TKDBFile> CreateFile(const std::string& path, TFileShare share) override;
   std::unique_ptr<TKDBFile> OpenFile(const std::string& path, TFileAccess access, TFileShare share) override;
@@ -47,6 +49,7 @@ class TKDBFaultFileSystem final : public TKDBFileSystem {
   bool HasWritePermission(const std::string& path) override;
   void SyncFolder(const std::string& path) override;
   std::optional<TOSFileIdentity> PathIdentity(const std::string& path) override;
+  std::string CanonicalPath(const std::string& path) override;
 
  private:
   friend class TKDBFaultFile;
@@ -67,6 +70,7 @@ class TKDBFaultFileSystem final : public TKDBFileSystem {
 
   TKDBFileSystem& FInner;
   mutable std::mutex FGuard;  // the files of one file system may be used from several threads
-  int64_t FCounts[fcLock + 1] = {};
+  int64_t FCounts[fcSyncFolder + 1] = {};
+  std::vector<TKDBFileCall> FCallOrder;
   std::vector<TFault> FFaults;
 };

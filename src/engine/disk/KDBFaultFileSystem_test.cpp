@@ -233,3 +233,64 @@ TEST_F(KDBFaultFileSystemTest, AJournalLeftBehindIsPutBackOnlyByAProcessThatMayW
   OpenedOverFaults()->CloseDatabase();
   EXPECT_EQ(ReadFileBytes(FPath), before);
 }
+
+// ---- which journal belongs to which file ------------------------------------------------------
+
+TEST_F(KDBFaultFileSystemTest, AJournalThatDoesNotBelongToTheFileAsItIsIsSetAsideNeverPlayed) {
+  const std::vector<int32_t> pages = CreateWithPages(1);
+  const std::vector<uint8_t> backup = ReadFileBytes(FPath);
+  {
+    std::unique_ptr<TKDBDiskPageManager> manager = OpenedOverFaults();
+    Rewrite(*manager, pages[0]);
+    manager->ApplyChanges(KSession);
+    manager->CloseDatabase();
+  }
+  // A writer dies in its commit; then an older copy of the file is put back under its name.
+  TReportingChild child({KDB_DISK_TEST_CHILD, FPath, "commit", "3", "all", std::to_string(pages[0])});
+  EXPECT_EQ(child.Finish(), 128 + SIGKILL);
+  const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  WriteFileBytes(FPath, backup);
+
+  OpenedOverFaults()->CloseDatabase();
+  EXPECT_EQ(ReadFileBytes(FPath), backup) << "none of the other state's pages written into the copy";
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_TRUE(std::filesystem::exists(TKDBRollbackJournal::SetAsideNameFor(journal)));
+}
+
+TEST_F(KDBFaultFileSystemTest, EveryPathOfTheFileFindsTheSameJournal) {
+  const std::vector<int32_t> pages = CreateWithPages(1);
+  const std::vector<uint8_t> before = ReadFileBytes(FPath);
+  const std::string link = FFolder.File("link.kdb");
+  std::filesystem::create_symlink(FPath, link);
+  TReportingChild child({KDB_DISK_TEST_CHILD, link, "commit", "3", "all", std::to_string(pages[0])});
+  EXPECT_EQ(child.Finish(), 128 + SIGKILL);
+  EXPECT_TRUE(std::filesystem::exists(TKDBRollbackJournal::FileNameFor(FPath)));
+  EXPECT_FALSE(std::filesystem::exists(TKDBRollbackJournal::FileNameFor(link)));
+  OpenedOverFaults()->CloseDatabase();
+  EXPECT_EQ(ReadFileBytes(FPath), before) << "the commit the writer through the link began is undone";
+
+  // A second name in the folder's own right cannot lead to the same journal: refused.
+  const std::string hardLink = FFolder.File("second-name.kdb");
+  std::filesystem::create_hard_link(FPath, hardLink);
+  TKDBDiskPageManager manager(FCSect);
+  bool multiUser = false, repairNeeded = false, readOnly = false;
+  EXPECT_EQ(KDBRaisedBy([&] { manager.OpenDatabase(hardLink, {}, multiUser, false, repairNeeded, readOnly); }).Code,
+            30737);
+}
+
+TEST_F(KDBFaultFileSystemTest, AFlushedCommitPutsTheJournalsNameOnTheDiskBeforeOverwritingTheFile) {
+  const int32_t pageNo = CreateWithPages(1)[0];
+  std::unique_ptr<TKDBDiskPageManager> manager = OpenedOverFaults();
+  Rewrite(*manager, pageNo);
+  const size_t start = FFaults.CallOrder().size();
+  manager->ApplyChanges(KSession, true);
+  const std::vector<TKDBFileCall> calls = FFaults.CallOrder();
+  std::vector<TKDBFileCall> writesAndFlushes;
+  for (size_t i = start; i < calls.size(); ++i)
+    if (calls[i] != fcRead && calls[i] != fcLock) writesAndFlushes.push_back(calls[i]);
+  // The journal written and flushed, its name flushed, then the file overwritten.
+  ASSERT_GE(writesAndFlushes.size(), 4u);
+  EXPECT_THAT(std::vector<TKDBFileCall>(writesAndFlushes.begin(), writesAndFlushes.begin() + 4),
+              ::testing::ElementsAre(fcWrite, fcFlush, fcSyncFolder, fcWrite));
+}

@@ -55,6 +55,7 @@ class TKDBOSFileSystem final : public TKDBFileSystem {
   }
 
   std::optional<TOSFileIdentity> PathIdentity(const std::string& path) override { return OSPathIdentity(path); }
+  std::string CanonicalPath(const std::string& path) override { return OSCanonicalPath(path); }
 };
 
 }  // namespace

@@ -69,6 +69,9 @@ class TKDBFileSystem {
   virtual void SyncFolder(const std::string& path) = 0;
   // The file the name stands for now; nullopt when nothing has the name.
   virtual std::optional<TOSFileIdentity> PathIdentity(const std::string& path) = 0;
+  // The one name every path of the file comes to (symbolic links resolved), so that files
+  // kept beside it are found under one name whichever path it was opened by.
+  virtual std::string CanonicalPath(const std::string& path) = 0;
 };
 
 // The operating system's file system, one for the process; it keeps no state.

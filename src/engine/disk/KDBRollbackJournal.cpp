@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
@@ -12,8 +13,12 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 8> KDBJournalMagic{'K', 'D', 'B', 'J', 'R', 'N', 'L', '1'};
-constexpr int64_t KDBJournalHeaderSize = 28;
+constexpr std::array<uint8_t, 8> KDBJournalMagic{'K', 'D', 'B', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<uint8_t, 8> KDBJournalMagicWithoutState{'K', 'D', 'B', 'J', 'R', 'N', 'L', '1'};
+constexpr int64_t KDBJournalHeaderSize = 32;
+constexpr int64_t KDBJournalHeaderSizeWithoutState = 28;
+// Where the database header keeps its State (the header starts the file).
+constexpr int64_t KDBDatabaseStateOffset = 38;
 constexpr int64_t KDBJournalRecordHeaderSize = 16;
 
 uint32_t Crc(uint32_t crc, const uint8_t* bytes, size_t count) {
@@ -35,21 +40,35 @@ struct TKDBJournalContents {
   bool Valid = false;
   uint64_t Nonce = 0;
   int64_t DatabaseSize = 0;
+  std::optional<int32_t> DatabaseState;  // none in a journal of the older form
   std::vector<TKDBFileRegion> Regions;
   std::vector<std::vector<uint8_t>> Images;
   std::vector<int32_t> FreshPages;
 };
 
+bool StartsWith(const std::vector<uint8_t>& bytes, const std::array<uint8_t, 8>& magic) {
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+// The size of the journal's header when it checks out, else 0.
+int64_t ValidHeaderSize(const std::vector<uint8_t>& bytes) {
+  const bool withState = StartsWith(bytes, KDBJournalMagic);
+  if (!withState && !StartsWith(bytes, KDBJournalMagicWithoutState)) return 0;
+  const int64_t size = withState ? KDBJournalHeaderSize : KDBJournalHeaderSizeWithoutState;
+  if (static_cast<int64_t>(bytes.size()) < size) return 0;
+  const size_t checked = static_cast<size_t>(size - 4);
+  return KDBGetLE<uint32_t>(bytes.data() + checked) == Crc(0, bytes.data(), checked) ? size : 0;
+}
+
 TKDBJournalContents DecodeJournal(const std::vector<uint8_t>& bytes) {
   TKDBJournalContents contents;
-  if (static_cast<int64_t>(bytes.size()) < KDBJournalHeaderSize ||
-      !std::equal(KDBJournalMagic.begin(), KDBJournalMagic.end(), bytes.begin()) ||
-      KDBGetLE<uint32_t>(bytes.data() + 24) != Crc(0, bytes.data(), 24))
-    return contents;
+  const int64_t headerSize = ValidHeaderSize(bytes);
+  if (headerSize == 0) return contents;
   contents.Valid = true;
   contents.Nonce = KDBGetLE<uint64_t>(bytes.data() + 8);
   contents.DatabaseSize = KDBGetLE<int64_t>(bytes.data() + 16);
-  size_t position = KDBJournalHeaderSize;
+  if (headerSize == KDBJournalHeaderSize) contents.DatabaseState = KDBGetLE<int32_t>(bytes.data() + 24);
+  size_t position = static_cast<size_t>(headerSize);
   while (position + KDBJournalRecordHeaderSize <= bytes.size()) {
     const uint8_t* record = bytes.data() + position;
     const int64_t offset = KDBGetLE<int64_t>(record);
@@ -69,6 +88,20 @@ TKDBJournalContents DecodeJournal(const std::vector<uint8_t>& bytes) {
   return contents;
 }
 
+// Whether the file's State is the one the journal began with, the next one, or a write of the
+// next one over it torn after some bytes.
+bool StateBelongsToJournal(int32_t fileState, int32_t journalState) {
+  uint8_t file[4], before[4], after[4];
+  KDBPutLE(file, fileState);
+  KDBPutLE(before, journalState);
+  KDBPutLE(after, static_cast<int32_t>(static_cast<uint32_t>(journalState) + 1));
+  for (int written = 0; written <= 4; ++written) {
+    if (std::equal(after, after + written, file) && std::equal(before + written, before + 4, file + written))
+      return true;
+  }
+  return false;
+}
+
 std::vector<uint8_t> ReadWholeFile(TKDBFile& file) {
   std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
   bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
@@ -86,7 +119,25 @@ std::string TKDBRollbackJournal::FileNameFor(const std::string& databaseFileName
   return databaseFileName + "-journal";
 }
 
-bool TKDBRollbackJournal::Exists() const { return FileSystem().FileExists(FileNameFor(FDatabase.FileName())); }
+std::string TKDBRollbackJournal::SetAsideNameFor(const std::string& journalFileName) {
+  return journalFileName + ".unmatched";
+}
+
+const std::string& TKDBRollbackJournal::JournalName() const {
+  if (FJournalOfPath.empty() || FNameOfPath != FDatabase.FileName()) {
+    FNameOfPath = FDatabase.FileName();
+    FJournalOfPath = FileNameFor(FileSystem().CanonicalPath(FNameOfPath));
+  }
+  return FJournalOfPath;
+}
+
+bool TKDBRollbackJournal::Exists() const { return FileSystem().FileExists(JournalName()); }
+
+int32_t TKDBRollbackJournal::DatabaseState() {
+  uint8_t state[4] = {};
+  FDatabase.ReadBuffer(state, KDBErrReadBeforeImage, KDBDatabaseStateOffset, sizeof state);
+  return KDBGetLE<int32_t>(state);
+}
 
 void TKDBRollbackJournal::Begin(bool durable) {
   CloseJournal();
@@ -97,14 +148,16 @@ void TKDBRollbackJournal::Begin(bool durable) {
 }
 
 void TKDBRollbackJournal::StartJournal() {
-  FFileName = FileNameFor(FDatabase.FileName());
+  FFileName = JournalName();
   FDatabaseSize = FDatabase.GetSize();
+  FDatabaseState = DatabaseState();
   FNonce = FRandom();
   std::array<uint8_t, KDBJournalHeaderSize> header{};
   std::copy(KDBJournalMagic.begin(), KDBJournalMagic.end(), header.begin());
   KDBPutLE(header.data() + 8, FNonce);
   KDBPutLE(header.data() + 16, FDatabaseSize);
-  KDBPutLE(header.data() + 24, Crc(0, header.data(), 24));
+  KDBPutLE(header.data() + 24, FDatabaseState);
+  KDBPutLE(header.data() + 28, Crc(0, header.data(), 28));
   try {
     FJournal = FileSystem().CreateFile(FFileName, fsDenyNone);
   } catch (const EOSError& error) {
@@ -162,6 +215,8 @@ void TKDBRollbackJournal::AppendToJournal(const std::vector<uint8_t>& bytes) {
   try {
     FJournal->WriteAt(FJournalSize, bytes.data(), bytes.size());
     if (FDurable) FJournal->Flush();
+    // A new journal's name must be on the disk too before the file is overwritten.
+    if (FDurable && FJournalSize == 0) FileSystem().SyncFolder(FFileName);
   } catch (const EOSError& error) {
     throw EKDBException(KDBErrCannotWriteJournal, {FFileName, error.what()});
   }
@@ -189,7 +244,7 @@ std::vector<int32_t> TKDBRollbackJournal::RollBack() {
 
 std::vector<int32_t> TKDBRollbackJournal::Recover() {
   if (!Exists()) return {};
-  FFileName = FileNameFor(FDatabase.FileName());
+  FFileName = JournalName();
   if (FDatabase.AccessMode() == amReadOnly) throw EKDBException(KDBErrJournalNeedsWriter, {FDatabase.FileName()});
   std::vector<int32_t> freshPages = PutBack();
   RemoveJournal(true);
@@ -206,6 +261,10 @@ std::vector<int32_t> TKDBRollbackJournal::PutBack() {
   }
   // A journal without a valid header was cut short before anything it protects was touched.
   if (!contents.Valid) return {};
+  if (contents.DatabaseState && !StateBelongsToJournal(DatabaseState(), *contents.DatabaseState)) {
+    SetAside();
+    return {};
+  }
   for (size_t i = 0; i < contents.Regions.size(); ++i)
     FDatabase.WriteBuffer(contents.Images[i].data(), KDBErrRestoreBeforeImage, contents.Regions[i].Offset,
                           contents.Images[i].size());
@@ -214,8 +273,21 @@ std::vector<int32_t> TKDBRollbackJournal::PutBack() {
   return contents.FreshPages;
 }
 
+void TKDBRollbackJournal::SetAside() {
+  const std::string setAside = SetAsideNameFor(FFileName);
+  std::string name = setAside;
+  for (int number = 2; FileSystem().FileExists(name); ++number) name = setAside + "." + std::to_string(number);
+  try {
+    FileSystem().RenameFile(FFileName, name);
+    FileSystem().SyncFolder(name);
+  } catch (const EOSError& error) {
+    throw EKDBException(KDBErrCannotSetJournalAside, {FFileName, error.what()});
+  }
+}
+
 void TKDBRollbackJournal::RemoveJournal(bool syncFolder) {
   try {
+    if (!FileSystem().FileExists(FFileName)) return;  // set aside: nothing of it was played
     FileSystem().DeleteFile(FFileName);
     if (syncFolder) FileSystem().SyncFolder(FFileName);
   } catch (const EOSError& error) {

@@ -9,11 +9,20 @@
 // behind; whoever takes the header lock next puts the old bytes back and removes it, so that the
 // file holds either all of the interrupted section or none of it.
 //
+// The journal's name comes from the database file's canonical path (symbolic links resolved),
+// so that every path of the file finds the same journal.
+//
 // Stored form (little-endian):
-//   header   8  "KDBJRNL1"
+//   header   8  "KDBJRNL2" ("KDBJRNL1": an older journal, without the state below)
 //            8  nonce, random for each journal
 //            8  size of the database file when the journal began
-//            4  CRC-32 of the 24 bytes above
+//            4  the database header's State when the journal began
+//            4  CRC-32 of the bytes above
+// A journal belongs to the file as its writer left it: the header's State is the one the
+// journal began with, or the next one (the writer's commit wrote its header), or torn between
+// the two. A journal found beside a file in any other state (a backup copied back over the
+// file, another database given its name) would write another file's pages into it: it is set
+// aside as "<journal>.unmatched" (".unmatched.2", ... when that exists) and never played.
 //   records  8  offset of the region in the database file, or -1: the pages the section took
 //               from the free-space maps and nothing committed refers to (int32 page numbers),
 //               given back when the section is undone
@@ -52,6 +61,8 @@ class TKDBRollbackJournal {
   ~TKDBRollbackJournal();
 
   static std::string FileNameFor(const std::string& databaseFileName);
+  // The name a journal that does not belong to its file is set aside under.
+  static std::string SetAsideNameFor(const std::string& journalFileName);
 
   // Whether a journal lies beside the database file: its writer is at work or died at work.
   bool Exists() const;
@@ -79,7 +90,12 @@ class TKDBRollbackJournal {
 
  private:
   TKDBFileSystem& FileSystem() const { return FDatabase.FileSystem(); }
+  // The journal's name for the database file's canonical path.
+  const std::string& JournalName() const;
+  int32_t DatabaseState();
   void StartJournal();
+  // Renames a journal that does not belong to the file out of the way.
+  void SetAside();
   // The records of the saved regions not yet in the journal, as stored.
   std::vector<uint8_t> EncodeRecords(const std::vector<TKDBFileRegion>& regions);
   void EncodeFreshPages(const std::vector<int32_t>& freshPages, std::vector<uint8_t>& records) const;
@@ -93,12 +109,15 @@ class TKDBRollbackJournal {
 
   TKDBDatabaseFile& FDatabase;
   std::string FFileName;
+  mutable std::string FNameOfPath;     // the path JournalName was found for
+  mutable std::string FJournalOfPath;  // and the journal's name for it
   std::unique_ptr<TKDBFile> FJournal;  // open from the first saved region to the section's end
   bool FStarted = false;               // this section made a journal that is still there
   int64_t FJournalSize = 0;
   std::vector<uint8_t> FPendingHeader;  // written with the first records
   uint64_t FNonce = 0;
   int64_t FDatabaseSize = 0;  // when the journal began
+  int32_t FDatabaseState = 0;
   std::set<int64_t> FSavedOffsets;
   bool FInSection = false;
   bool FDurable = false;

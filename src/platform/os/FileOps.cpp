@@ -41,3 +41,11 @@ std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path) {
   if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
   throw EOSError(OSFileAction("get the identity of file", path), errno);
 }
+
+std::string OSCanonicalPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (!error) return canonical.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}

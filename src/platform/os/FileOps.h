@@ -18,3 +18,6 @@ bool OSFileExists(const std::string& path);
 void OSSyncFolder(const std::string& path);
 // The file the name stands for now (symbolic links followed); nullopt when nothing has the name.
 std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path);
+// The one name every path of an existing file comes to: absolute, with every symbolic link
+// and "." or ".." resolved. A path that cannot be resolved is answered made absolute only.
+std::string OSCanonicalPath(const std::string& path);

@@ -6,6 +6,8 @@
 
 #include "engine/disk/KDBDatabaseChecker.h"
 #include "engine/disk/KDBDiskPageManager.h"
+#include "engine/disk/KDBFileSystem.h"
+#include "engine/disk/KDBRollbackJournal.h"
 #include "engine/tables/KDBTableChecker.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
@@ -24,11 +26,22 @@ void SuggestRebuilds(const TKDBTableCheckReport& tables, const std::string& path
             << "' in order, run: kdb reindex '" << path << "' '" << table.Name << "' '" << index.Name << "'\n";
 }
 
+// A journal set aside by an opener (it did not belong to the file as it was) is left for a
+// person to look at.
+void NoteSetAsideJournal(const std::string& path, std::ostream& out) {
+  const std::string journal = TKDBRollbackJournal::FileNameFor(KDBOSFileSystem().CanonicalPath(path));
+  const std::string setAside = TKDBRollbackJournal::SetAsideNameFor(journal);
+  if (!KDBOSFileSystem().FileExists(setAside)) return;
+  out << "Note: '" << setAside << "' is a rollback journal that did not belong to the file as it was found (an older "
+      << "copy put back under its name, say); it was set aside, not played. Remove it once the file is as it should be.\n";
+}
+
 // The tables first: the pages their structures claim go to the file checker, which then names
 // the table pages in use that no table claims.
 int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
   const TKDBTableCheckReport tables = TKDBTableChecker(pageManager).Run();
   const TKDBCheckReport report = TKDBDatabaseChecker(pageManager, &tables.ClaimedPages).Run();
+  NoteSetAsideJournal(path, out);
   std::vector<std::string> problems = report.Problems;
   problems.insert(problems.end(), tables.Problems.begin(), tables.Problems.end());
   for (const std::string& problem : problems) out << "Problem: " << problem << "\n";
