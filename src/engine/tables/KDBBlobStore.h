@@ -12,7 +12,8 @@
 // Further data pages hold the following bytes from offset 0; they are not linked. The page list
 // (the int32 numbers of all data pages, the first included, in order) follows the value's last
 // byte in the last data page, or starts a new page when that page is exactly full, and goes on
-// over new pages linked through the page header's NextPageNo. Large values are not recorded in
+// over new pages linked through the page header's NextPageNo as one run of bytes: a number may
+// begin at the end of one page and end on the next. Large values are not recorded in
 // the BLOB page index. Every BLOB page carries the table's ID as its owner.
 
 #include <cstdint>

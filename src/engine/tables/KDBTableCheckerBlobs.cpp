@@ -145,27 +145,32 @@ bool TKDBTableChecker::ReadLargeBlob(TTable& table, const std::string& what, int
     return false;
   }
   std::vector<int32_t> listPages{listPageNo};
-  std::vector<int32_t> dataPages;
   std::vector<uint8_t> listPage;
   if (!ReadPage(listPageNo, listPage) || listOffset > dataSize) {
     Problem(table, what, ": its page list starts at page ", listPageNo, ", offset ", listOffset,
             ", which is not in the file.");
     return false;
   }
-  while (static_cast<int32_t>(dataPages.size()) < pageCount) {
-    if (listOffset + 4 > dataSize) {
+  // The list is one run of bytes over its pages: a number may begin on one page and end on the next.
+  std::vector<uint8_t> list(static_cast<size_t>(pageCount) * 4);
+  for (size_t listed = 0; listed < list.size();) {
+    if (listOffset >= dataSize) {
       const int32_t next = KDBDecodePageHeader(listPage.data()).NextPageNo;
       if (std::find(listPages.begin(), listPages.end(), next) != listPages.end() || !ReadPage(next, listPage) ||
           KDBDecodePageHeader(listPage.data()).PageType != ptTableBlob) {
-        Problem(table, what, ": its page list breaks off after ", dataPages.size(), " of ", pageCount, " pages.");
+        Problem(table, what, ": its page list breaks off after ", listed / 4, " of ", pageCount, " pages.");
         return false;
       }
       listPages.push_back(next);
       listOffset = 0;
     }
-    dataPages.push_back(KDBGetLE<int32_t>(listPage.data() + KDBDiskPageHeaderSize + listOffset));
-    listOffset += 4;
+    const size_t chunk = std::min(list.size() - listed, static_cast<size_t>(dataSize - listOffset));
+    std::memcpy(list.data() + listed, listPage.data() + KDBDiskPageHeaderSize + listOffset, chunk);
+    listed += chunk;
+    listOffset += static_cast<int32_t>(chunk);
   }
+  std::vector<int32_t> dataPages;
+  for (int32_t i = 0; i < pageCount; ++i) dataPages.push_back(KDBGetLE<int32_t>(list.data() + i * 4));
   if (dataPages.front() != firstPageNo) {
     Problem(table, what, ": its page list starts with page ", dataPages.front(), " instead of its first page ",
             firstPageNo, ".");

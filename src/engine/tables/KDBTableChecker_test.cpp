@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <random>
 
 #include "TestFolder.h"
 #include "engine/base/KDBLittleEndian.h"
@@ -119,6 +120,32 @@ TEST_F(KDBTableCheckerTest, SoundFileHasNoProblemsAndEveryTablePageIsClaimed) {
   EXPECT_GT(table.BlobPages, 4);
   EXPECT_EQ(table.BlobPageIndexPages, 1);
   EXPECT_EQ(table.FilePages, 3);
+}
+
+// Large values of every length around the one whose page list no longer fits its last page:
+// the list runs on into the next page as one run of bytes, a number split between the two.
+TEST_F(KDBTableCheckerTest, LargeValuesWhosePageListCrossesIntoAnotherPageAreSound) {
+  const int32_t pagesBefore = CheckFile(FPath).Tables.Tables.at(0).BlobPages;
+  std::mt19937 random(8074);
+  int32_t valuePages = 0;
+  WithOpenTable([&](TKDBDiskTableData& table, TTestCursor& cursor) {
+    for (int32_t size = 1880; size <= 1990; ++size) {
+      cursor.NewRow(table);
+      KDBSetText(table.FieldDefs(), cursor.RecordBuffer.data(), "ID", std::to_string(1000 + size));
+      std::string noise(static_cast<size_t>(size), '\0');
+      for (char& byte : noise) byte = static_cast<char>(random() & 0xFF);
+      KDBSetBlob(table, cursor, "Foto", noise);
+      ASSERT_TRUE(table.InsertRecord(cursor));
+      ASSERT_EQ(KDBGetBlob(table, cursor, "Foto"), noise);
+      valuePages += 2;  // each fills a page and part of another; its list fits or spills over
+    }
+    table.ClearBLOBFieldsInRecordBuffer(cursor.RecordBuffer.data(), true);
+  });
+  const TBothReports reports = CheckFile(FPath);
+  EXPECT_TRUE(reports.Tables.Sound()) << Joined(reports.Tables.Problems);
+  EXPECT_TRUE(reports.File.Sound()) << Joined(reports.File.Problems);
+  EXPECT_GT(reports.Tables.Tables.at(0).BlobPages, pagesBefore + valuePages) << "list pages counted too";
+  EXPECT_EQ(static_cast<int32_t>(reports.Tables.ClaimedPages.Owners.size()), reports.File.TableDataPages);
 }
 
 TEST_F(KDBTableCheckerTest, EveryDamageIsNamed) {
