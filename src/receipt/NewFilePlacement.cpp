@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -29,10 +30,14 @@ void SyncToDisk(const std::filesystem::path& path, int flags) {
 }
 
 // The permissions a file made with open() gets: read and write for everyone the umask allows.
+// The umask is read, never set: setting it, even for a moment, would change the files other
+// threads make meanwhile.
 mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 0666 & ~mode_t{022};  // a kernel that does not tell: the usual mask
 }
 
 // A fresh, empty file beside Path, of a name no one else uses (hidden, ending in ".new-XXXXXX"),

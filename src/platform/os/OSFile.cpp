@@ -44,12 +44,21 @@ int OpenHandle(const std::string& path, int flags, const char* verb) {
   return handle;
 }
 
+// A file is made only under its own name: a symbolic link planted where it is to be made
+// (pointing out of the folder, say) is refused, never followed.
+[[noreturn]] void RefuseToCreate(const std::string& path, int error) {
+  if (error == ELOOP)
+    throw EOSError(OSFileAction("create file", path), error,
+                   "the name is a symbolic link, which is not followed; move it away");
+  throw EOSError(OSFileAction("create file", path), error);
+}
+
 // The file's descriptor for reading and writing; -1 when nothing has the name.
 int OpenIfExists(const std::string& path) {
   int handle;
-  while ((handle = open(path.c_str(), O_RDWR | O_CLOEXEC)) < 0) {
+  while ((handle = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) < 0) {
     if (errno == ENOENT) return -1;
-    if (errno != EINTR) throw EOSError(OSFileAction("create file", path), errno);
+    if (errno != EINTR) RefuseToCreate(path, errno);
   }
   return handle;
 }
@@ -146,7 +155,11 @@ std::optional<TOSFile> TOSFile::CreateNew(const std::string& path, TFileShare sh
 }
 
 TOSFile TOSFile::CreateInPlace(const std::string& path, TFileShare share) {
-  return Emptied(Adopt(OpenHandle(path, O_RDWR | O_CREAT, "create file"), path, faReadWrite, share));
+  int handle;
+  while ((handle = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) < 0) {
+    if (errno != EINTR) RefuseToCreate(path, errno);
+  }
+  return Emptied(Adopt(handle, path, faReadWrite, share));
 }
 
 TOSFile TOSFile::Open(const std::string& path, TFileAccess access, TFileShare share) {

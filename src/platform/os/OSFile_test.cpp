@@ -120,6 +120,28 @@ TEST_F(OSFileTest, CreateMakesAnEmptyFileOrEmptiesAnExistingOne) {
   EXPECT_EQ(again.Size(), 0);
 }
 
+// A symbolic link planted where a file is to be made is refused, whether it leads to a file or
+// to nothing: the file it leads to is neither emptied nor made.
+TEST_F(OSFileTest, CreateRefusesASymbolicLinkInsteadOfFollowingIt) {
+  const std::string existing = Folder.WriteFile("elsewhere", "precious");
+  const std::string missing = Folder.File("made-elsewhere");
+  for (const std::string& target : {existing, missing}) {
+    SCOPED_TRACE(target);
+    const std::string link = Folder.File("planted");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    try {
+      TOSFile::Create(link);
+      ADD_FAILURE() << "created through the link";
+    } catch (const EOSError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot create file '" + link + "': the name is a symbolic link, which is not followed; move it away");
+    }
+  }
+  EXPECT_EQ(ReadAll(TOSFile::Open(existing, faRead, fsDenyNone)), "precious");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(OSFileTest, CreateOverAFileOpenElsewhereKeepsItsContents) {
   const std::string path = Folder.WriteFile("db", "precious");
   {
