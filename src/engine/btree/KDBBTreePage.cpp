@@ -34,7 +34,26 @@ TKDBBTreePage TKDBBTreePage::AddIndexPage(TKDBPageManager& pageManager, TKDBBTre
 
 TKDBBTreePage TKDBBTreePage::GetIndexPage(TKDBPageManager& pageManager, TKDBBTreeKeyRef& keyRef, int32_t sessionID,
                                           int32_t pageNo) {
-  return TKDBBTreePage(TKDBPageGuard::Get(pageManager, sessionID, pageNo, true, ptTableIndex), keyRef);
+  TKDBBTreePage page(TKDBPageGuard::Get(pageManager, sessionID, pageNo, true, ptTableIndex), keyRef);
+  page.CheckShape();
+  return page;
+}
+
+// Every size, count and page number the tree's code will trust, checked against the tree and the
+// file: a damaged or crafted page is refused before a key is compared or copied.
+void TKDBBTreePage::CheckShape() const {
+  const int32_t keySize = KeyPrefixSize();
+  const int32_t count = EntryCount();
+  const int32_t pageCount = LPageManager().GetPageCount();
+  const auto isPageOrNone = [&](int32_t pageNo) {
+    return pageNo == -1 || (pageNo >= 0 && pageNo < pageCount && pageNo != PageNo());
+  };
+  const char* fault = nullptr;
+  if (PagePrefixSize() != 0) fault = "its page prefix size is not 0";
+  else if (keySize != LKeyRef->FShortKeySize && (keySize != 0 || count != 0)) fault = "its keys have another size than the index's";
+  else if (GetEntriesOffset() + int64_t{count} * GetEntrySize() > PageDataSize()) fault = "it counts more entries than it holds";
+  else if (!isPageOrNone(LeftPageNo()) || !isPageOrNone(RightPageNo())) fault = "a sibling page is not in the file";
+  if (fault) throw EKDBException(KDBErrDamagedIndexPage, {PageNo(), std::string(fault)});
 }
 
 void TKDBBTreePage::PutIndexPage() { FGuard.Release(); }

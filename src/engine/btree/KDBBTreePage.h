@@ -126,6 +126,9 @@ class TKDBBTreePage : public TKDBPageController {
   TKDBBTreePageController& Controller() const;
 
  private:
+  // 30738 for a page whose sizes, counts or siblings do not fit the tree and the file.
+  void CheckShape() const;
+
   TKDBPageGuard FGuard;
   TKDBBTreeKeyRef* LKeyRef;
 };

@@ -132,10 +132,10 @@ void TKDBBTreeRecordIndex::PastTheEnd(TKDBNavigationInfo& navigationInfo, bool f
 void TKDBBTreeRecordIndex::TakeRow(int32_t sessionID, const TKDBKeyPath& position, TKDBNavigationInfo& navigationInfo,
                                    int32_t tableState, TKDBIndexPositionCache& cache) {
   const TKDBPageItemID recordID = RecordIDAt(sessionID, position);
-  if (!LTable->ReadRecordForKey(sessionID, recordID, navigationInfo.RecordBuffer)) {
-    navigationInfo.GetRecordResult = grrError;
-    return;
-  }
+  // The index and the rows change together: an entry without its row is damage, never a row
+  // to leave out without a word.
+  if (!LTable->ReadRecordForKey(sessionID, recordID, navigationInfo.RecordBuffer))
+    throw EKDBException(KDBErrIndexEntryWithoutRow, {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo)});
   navigationInfo.RecordID = recordID;
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;

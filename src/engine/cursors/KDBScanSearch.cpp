@@ -343,6 +343,14 @@ bool TKDBScanSearch::KeyComparisonPasses(TKDBSearchCondition condition, int comp
   }
 }
 
+// A row an index walk found: an entry whose row cannot be read is damage, never a row to leave
+// out without a word.
+bool TKDBScanSearch::IndexedRowPasses(TKDBPageItemID recordID) {
+  if (!LTable->ReadRecordForKey(FSessionID, recordID, FRow.data()))
+    throw EKDBException(KDBErrIndexEntryWithoutRow, {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo)});
+  return RowPasses(FRow.data(), recordID);
+}
+
 bool TKDBScanSearch::RowPasses(const uint8_t* row, TKDBPageItemID recordID) {
   for (int32_t i = 0; i < FConditions.Count(); ++i) {
     if (i == FScanConditionNo || i == FScanEndConditionNo) continue;
@@ -424,7 +432,7 @@ bool TKDBScanSearch::SearchIndexInOwnOrder(const TKDBScanSearchRequest& request,
   while (index.FindRecord(FSessionID, restart, search, recordID, current.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, goForward)) {
     restart = false;
-    if (!LTable->ReadRecordForKey(FSessionID, recordID, FRow.data()) || !RowPasses(FRow.data(), recordID)) continue;
+    if (!IndexedRowPasses(recordID)) continue;
     if (!request.MarkAll) {
       found = recordID;
       return true;
@@ -469,7 +477,7 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
   while (index.FindRecord(FSessionID, restart, search, recordID, FRow.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, true)) {
     restart = false;
-    if (!LTable->ReadRecordForKey(FSessionID, recordID, FRow.data()) || !RowPasses(FRow.data(), recordID)) continue;
+    if (!IndexedRowPasses(recordID)) continue;
     if (bitmap) bitmap->ShowRecord(recordID);
     if (request.MarkAll) continue;
     const TKDBPageItemID candidate = recordID;
@@ -517,7 +525,7 @@ bool TKDBScanSearch::SearchNearestInCursorIndex(const TKDBScanSearchRequest& req
   while (index.FindRecord(FSessionID, restart, search, recordID, FRow.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, true)) {
     restart = false;
-    if (!LTable->ReadRecordForKey(FSessionID, recordID, FRow.data()) || !RowPasses(FRow.data(), recordID)) continue;
+    if (!IndexedRowPasses(recordID)) continue;
     TKDBKeyPath position;
     if (!cursorIndex.GetIndexPosition(FSessionID, recordID, FRow.data(), position))
       throw EKDBException(KDBErrCannotPositionRecordInIndex, {LCursor->IndexID, recordID.PageNo, recordID.PageItemNo});

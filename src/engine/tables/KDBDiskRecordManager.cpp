@@ -52,12 +52,20 @@ bool TKDBDiskRecordManager::IsValidRecordPage(const TKDBPage& page) const {
 
 TKDBPageGuard TKDBDiskRecordManager::RecordPage(int32_t sessionID, int32_t pageNo, uint16_t pageType) {
   TKDBPageGuard page(*LPageManager, nullptr);
-  try {
-    page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, pageType);
-  } catch (const EKDBException&) {
-    return page;  // not a page of the file, or of another type: no row there
-  }
-  if (!IsValidRecordPage(*page)) page.Release();
+  // A row's page gone since (the file cut behind it, or the page freed and now of another type
+  // or table): no row there. A page of the file that cannot be read is an error.
+  if (pageNo < 0 || pageNo >= LPageManager->GetPageCount()) return page;
+  page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, KDBAnyPageType);
+  if ((pageType != KDBAnyPageType && page->PageType() != pageType) || !IsValidRecordPage(*page)) page.Release();
+  return page;
+}
+
+TKDBPageGuard TKDBDiskRecordManager::ListedRecordPage(int32_t sessionID, int32_t pageNo) {
+  if (pageNo < 0 || pageNo >= LPageManager->GetPageCount())
+    throw EKDBException(KDBErrDamagedRecordPage, {pageNo, FTableID, "it is not in the file"});
+  TKDBPageGuard page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, KDBAnyPageType);
+  if (!IsValidRecordPage(*page))
+    throw EKDBException(KDBErrDamagedRecordPage, {pageNo, FTableID, "it is not a record page of the table"});
   return page;
 }
 
@@ -151,8 +159,8 @@ bool TKDBDiskRecordManager::RowOnNeighbourPage(int32_t sessionID, int32_t pageNo
                                                TKDBPageItemID& recordID) {
   while (forward ? FRecordPageIndex.GetRecordPageAfter(sessionID, pageNo, pageNo)
                  : FRecordPageIndex.GetRecordPageBefore(sessionID, pageNo, pageNo)) {
-    TKDBPageGuard page = RecordPage(sessionID, pageNo, ptTableRecord);
-    if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
+    TKDBPageGuard page = ListedRecordPage(sessionID, pageNo);
+    if (Controller(page).GetRecordCount() == 0) continue;
     recordID = forward ? Controller(page).GetFirstRecordID() : Controller(page).GetLastRecordID();
     return true;
   }

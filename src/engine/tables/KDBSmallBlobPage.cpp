@@ -29,9 +29,12 @@ int32_t TKDBSmallBlobPage::FindItem(int16_t itemNo, int32_t& endOffset) const {
   int32_t offset = 2;
   const int32_t count = BlobCount();
   for (int32_t i = 0; i < count; ++i) {
+    // A damaged item count or size must not send the walk outside the page.
+    if (offset + KDBBlobHeaderSize > PageDataSize())
+      throw EKDBException(KDBErrDamagedBlobPage, {PageNo(), "it counts more items than it holds"});
     const TKDBBlobHeader header = TKDBBlobHeader::Read(PageData() + offset);
-    // A damaged item must not send the walk outside the page.
-    if (header.StoredSize < 0 || offset + KDBBlobHeaderSize + header.StoredSize > PageDataSize()) break;
+    if (header.StoredSize < 0 || offset + KDBBlobHeaderSize + header.StoredSize > PageDataSize())
+      throw EKDBException(KDBErrDamagedBlobPage, {PageNo(), "an item's size reaches beyond the page"});
     if (header.ItemNo == itemNo && found < 0) found = offset;
     offset += KDBBlobHeaderSize + static_cast<int32_t>(header.StoredSize);
   }
