@@ -60,9 +60,11 @@ bool TKDBLocalCursor::IsRecordInView(const uint8_t* recordBuffer) {
          ExpressionAdmits(FSQLFilterExpression, recordBuffer) && (!FilterRecord || FilterRecord(recordBuffer, RecordID));
 }
 
+// A text the parser rejects changes nothing: the filter in force (and its bitmap) stays.
 void TKDBLocalCursor::ActivateFilters(const std::string& filterText, bool caseInsensitive, bool partialKey) {
-  FFilterExpression = std::make_unique<TKDBExpression>();
-  FFilterExpression->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  auto parsed = std::make_unique<TKDBExpression>();
+  parsed->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  FFilterExpression = std::move(parsed);
   DisableRecordBitmap();
 }
 
