@@ -643,6 +643,7 @@ struct TKDBErrorCode {
   X(KDBErrNotInTransaction, 20229, "Database is not within a transaction. Cannot perform operation") \
   X(KDBErrInvalidDatabasePassword, 20298, "Database password is invalid.") \
   X(KDBErrInMemoryDatabaseNotServed, 30750, "Database '%s' is not served: in-memory and temporary databases are not available") \
+  X(KDBErrSecondSingleUserSession, 30751, "Cannot connect to database '%s': another session of this program has it open in single-user mode") \
   /* Cursors: tables, moves and searches, editing, constraints, BLOB streams */ \
   X(KDBErrCursorTableNotFound, 10028, "Table not found, table name = %s") \
   X(KDBErrDeleteTableNoTableData, 10027, "Table not found, table name = %s") \
