@@ -114,6 +114,8 @@ struct TKDBErrorCode {
   X(KDBErrFindIndexNilOrders, 10390, "Nil pointer occured") \
   X(KDBErrFindIndexNilCaseList, 10391, "Nil pointer occured") \
   X(KDBErrDuplicateDefinitionName, 10424, "Duplicate field name %s") \
+  X(KDBErrDuplicateIndexName, 10426, "Duplicate index name %s") \
+  X(KDBErrDuplicateConstraintName, 10427, "Duplicate constraint name %s") \
   X(KDBErrUnsupportedDeclaredType, 30007, "Unsupported data type '%s'") \
   X(KDBErrUnsupportedPhysicalType, 30008, "Unsupported data type '%s'") \
   X(KDBErrConstraintFieldNotFound, 30027, "Field '%s' not found") \
@@ -603,6 +605,7 @@ struct TKDBErrorCode {
   X(KDBErrBlobStreamBlockSizeZero, 20149, "Stream block size = 0 is not allowed") \
   X(KDBErrBlobCacheNotReleased, 20150, "Blob cache not released") \
   X(KDBErrAutoincMaxExceeded, 20160, "Autoinc max value exceeded for field '%s'") \
+  X(KDBErrAutoincTypeRangeExceeded, 20161, "Autoinc value of field '%s' would leave the range of its type (%d to %d)") \
   X(KDBErrCannotReadBlob, 20162, "Cannot read BLOB field value") \
   X(KDBErrInvalidTableHeaderData, 20164, "Invalid table header data") \
   X(KDBErrBlobItemNotFound, 20171, "Cannot find blob field") \
