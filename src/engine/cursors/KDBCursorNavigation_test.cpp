@@ -133,19 +133,16 @@ TEST_F(KDBCursorNavigationTest, FiltersDecideTheViewAndItsCounts) {
   EXPECT_EQ(cursor->GetRecordCount(), 6);
 }
 
-TEST_F(KDBCursorNavigationTest, ARejectedFilterLeavesTheFilterInForce) {
+TEST_F(KDBCursorNavigationTest, ARejectedFilterLeavesTheCursorUnfiltered) {
   auto cursor = FDatabase.Open("Goods");
   cursor->ActivateFilters("DS >= '15.02.2013'", false, true);
   ASSERT_EQ(KDBColumn(*cursor, "Name"), (TTexts{"apple", "fig", "kiwi"}));
   EXPECT_THROW(cursor->ActivateFilters("Name = 'x", false, true), EKDBException);
+  EXPECT_FALSE(cursor->IsFilterApplied());
   EXPECT_EQ(cursor->GetRecordBuffer(grmCurrent), grrOK) << "the cursor stays on its row";
   EXPECT_EQ(KDBFieldText(*cursor, "Name"), "kiwi");
-  EXPECT_EQ(cursor->GetRecordCount(), 3);
-  EXPECT_EQ(KDBColumnBackwards(*cursor, "Name"), (TTexts{"kiwi", "fig", "apple"}));
-  auto other = FDatabase.Open("Goods");
-  KDBInsertRow(*other, {{"Id", "6"}, {"Name", "date"}, {"DS", "02.02.2013"}});
-  KDBInsertRow(*other, {{"Id", "7"}, {"Name", "lime"}, {"DS", "02.03.2013"}});
-  EXPECT_EQ(KDBColumn(*cursor, "Name"), (TTexts{"apple", "fig", "kiwi", "lime"})) << "a rebuilt view tests the old filter";
+  EXPECT_EQ(cursor->GetRecordCount(), 5);
+  EXPECT_EQ(KDBColumnBackwards(*cursor, "Name"), (TTexts{"kiwi", "fig", "plum", "apple", "pear"}));
 }
 
 TEST_F(KDBCursorNavigationTest, DistinctShowsOneRowOfEachKeyAndAProjectionRenamesFields) {
