@@ -560,6 +560,7 @@ struct TKDBErrorCode {
   X(KDBErrWalkPageIndex, 20118, "Index error: invalid page number") \
   X(KDBErrDropIndexWithoutRoot, 20119, "Invalid page number") \
   X(KDBErrEmptyIndexWithoutRoot, 20120, "Invalid page number") \
+  X(KDBErrFindPageFromWithoutPageIndex, 20121, "Index error: invalid page number") \
   X(KDBErrNavigateIndexWithoutRoot, 20123, "Invalid page number") \
   X(KDBErrIndexPositionWithoutRoot, 20124, "Invalid page number") \
   X(KDBErrRangeCountWithoutRoot, 20125, "Invalid page number") \
