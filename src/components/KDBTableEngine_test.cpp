@@ -117,11 +117,18 @@ TEST_F(TNotesTest, BookmarksCompareByTheRowsOrderAndRecordNumbersCountVisibleRow
   Notes.Cancel();
 }
 
-// Two components of one process on one file see each other's changes at once.
+// Two multi-user components of one process on one file see each other's changes at once; a
+// second single-user one is refused (it would share the first one's uncommitted changes).
 TEST_F(TReceiptTableTest, AnotherComponentOnTheFileSeesPostsAndDeletes) {
   TKDBDatabase other;
   other.SetDatabaseName("druhá");
   other.SetDatabaseFileName(ReceiptFile());
+  EXPECT_EQ(KDBRaisedBy([&] { other.Open(); }).Code, 30751);
+  T1.Close();
+  DB1.Close();
+  DB1.SetMultiUser(true);
+  T1.Open();
+  other.SetMultiUser(true);
   TKDBTable second;
   second.SetDatabaseName("druhá");
   second.SetTableName("příjem");

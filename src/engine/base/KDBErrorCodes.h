@@ -114,6 +114,8 @@ struct TKDBErrorCode {
   X(KDBErrFindIndexNilOrders, 10390, "Nil pointer occured") \
   X(KDBErrFindIndexNilCaseList, 10391, "Nil pointer occured") \
   X(KDBErrDuplicateDefinitionName, 10424, "Duplicate field name %s") \
+  X(KDBErrDuplicateIndexName, 10426, "Duplicate index name %s") \
+  X(KDBErrDuplicateConstraintName, 10427, "Duplicate constraint name %s") \
   X(KDBErrUnsupportedDeclaredType, 30007, "Unsupported data type '%s'") \
   X(KDBErrUnsupportedPhysicalType, 30008, "Unsupported data type '%s'") \
   X(KDBErrConstraintFieldNotFound, 30027, "Field '%s' not found") \
@@ -564,6 +566,7 @@ struct TKDBErrorCode {
   X(KDBErrWalkPageIndex, 20118, "Index error: invalid page number") \
   X(KDBErrDropIndexWithoutRoot, 20119, "Invalid page number") \
   X(KDBErrEmptyIndexWithoutRoot, 20120, "Invalid page number") \
+  X(KDBErrFindPageFromWithoutPageIndex, 20121, "Index error: invalid page number") \
   X(KDBErrNavigateIndexWithoutRoot, 20123, "Invalid page number") \
   X(KDBErrIndexPositionWithoutRoot, 20124, "Invalid page number") \
   X(KDBErrRangeCountWithoutRoot, 20125, "Invalid page number") \
@@ -609,6 +612,7 @@ struct TKDBErrorCode {
   X(KDBErrBlobStreamBlockSizeZero, 20149, "Stream block size = 0 is not allowed") \
   X(KDBErrBlobCacheNotReleased, 20150, "Blob cache not released") \
   X(KDBErrAutoincMaxExceeded, 20160, "Autoinc max value exceeded for field '%s'") \
+  X(KDBErrAutoincTypeRangeExceeded, 20161, "Autoinc value of field '%s' would leave the range of its type (%d to %d)") \
   X(KDBErrCannotReadBlob, 20162, "Cannot read BLOB field value") \
   X(KDBErrInvalidTableHeaderData, 20164, "Invalid table header data") \
   X(KDBErrBlobItemNotFound, 20171, "Cannot find blob field") \
@@ -649,6 +653,7 @@ struct TKDBErrorCode {
   X(KDBErrNotInTransaction, 20229, "Database is not within a transaction. Cannot perform operation") \
   X(KDBErrInvalidDatabasePassword, 20298, "Database password is invalid.") \
   X(KDBErrInMemoryDatabaseNotServed, 30750, "Database '%s' is not served: in-memory and temporary databases are not available") \
+  X(KDBErrSecondSingleUserSession, 30751, "Cannot connect to database '%s': another session of this program has it open in single-user mode") \
   /* Cursors: tables, moves and searches, editing, constraints, BLOB streams */ \
   X(KDBErrCursorTableNotFound, 10028, "Table not found, table name = %s") \
   X(KDBErrDeleteTableNoTableData, 10027, "Table not found, table name = %s") \

@@ -9,6 +9,22 @@ bool TKDBBTreeRecordPageIndex::FindPageForNewRecord(int32_t sessionID, int32_t& 
   return FindPageWithRoom(sessionID, 1, pageNo);
 }
 
+bool TKDBBTreeRecordPageIndex::FindPageForNewRecordFrom(int32_t sessionID, int32_t fromPageNo, int32_t& pageNo) {
+  CheckRoot(KDBErrFindPageFromWithoutPageIndex);
+  uint8_t key[4];
+  KDBPutLE<int32_t>(key, fromPageNo);
+  TKDBKeyPath position;
+  if (!FTree.FindByCondition(sessionID, true, scGreaterEqual, key, position)) return false;
+  do {
+    const TPageCount entry = ReadEntry(sessionID, position);
+    if (HasRoom(entry.Count, 1)) {
+      pageNo = entry.PageNo;
+      return true;
+    }
+  } while (FTree.Next(sessionID, position, KDBErrWalkPageIndex));
+  return false;
+}
+
 void TKDBBTreeRecordPageIndex::AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount) {
   Invalidate();
   AddToPage(sessionID, pageNo, addCount);

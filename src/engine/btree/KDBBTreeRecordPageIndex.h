@@ -15,6 +15,9 @@ class TKDBBTreeRecordPageIndex : public TKDBBTreePageIndex {
 
   // A listed page with room for one more row; false when the pages looked at are full.
   bool FindPageForNewRecord(int32_t sessionID, int32_t& pageNo);
+  // The first listed page from FromPageNo on with room for one more row, whichever leaf lists
+  // it; false when every one is full.
+  bool FindPageForNewRecordFrom(int32_t sessionID, int32_t fromPageNo, int32_t& pageNo);
   // AddCount more rows on the page (20106 when it is full).
   void AddRecord(int32_t sessionID, int32_t pageNo, int32_t addCount);
   // The page now holds NewItemCount rows, or one row less when NewItemCount is negative (20112

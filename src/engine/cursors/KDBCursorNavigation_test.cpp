@@ -133,6 +133,18 @@ TEST_F(KDBCursorNavigationTest, FiltersDecideTheViewAndItsCounts) {
   EXPECT_EQ(cursor->GetRecordCount(), 6);
 }
 
+TEST_F(KDBCursorNavigationTest, ARejectedFilterLeavesTheCursorUnfiltered) {
+  auto cursor = FDatabase.Open("Goods");
+  cursor->ActivateFilters("DS >= '15.02.2013'", false, true);
+  ASSERT_EQ(KDBColumn(*cursor, "Name"), (TTexts{"apple", "fig", "kiwi"}));
+  EXPECT_THROW(cursor->ActivateFilters("Name = 'x", false, true), EKDBException);
+  EXPECT_FALSE(cursor->IsFilterApplied());
+  EXPECT_EQ(cursor->GetRecordBuffer(grmCurrent), grrOK) << "the cursor stays on its row";
+  EXPECT_EQ(KDBFieldText(*cursor, "Name"), "kiwi");
+  EXPECT_EQ(cursor->GetRecordCount(), 5);
+  EXPECT_EQ(KDBColumnBackwards(*cursor, "Name"), (TTexts{"kiwi", "fig", "plum", "apple", "pear"}));
+}
+
 TEST_F(KDBCursorNavigationTest, DistinctShowsOneRowOfEachKeyAndAProjectionRenamesFields) {
   auto cursor = FDatabase.Open("Goods");
   KDBInsertRow(*cursor, {{"Id", "6"}, {"Name", "fig"}});

@@ -61,6 +61,21 @@ TEST_F(KDBCursorSearchTest, InPhysicalOrderAnIndexedFilterStillGivesTheNextHighe
   EXPECT_EQ(KDBColumnBackwards(*cursor, "Id"), (TTexts{"30", "20", "40"}));
 }
 
+TEST_F(KDBCursorSearchTest, DistinctHoldsWhenTheFilterWalksAnIndexOnAnotherField) {
+  FDatabase.CreateTable("T", {"A:INTEGER", "D:INTEGER"}, {"ByD:D"});
+  auto cursor = FDatabase.Open("T");
+  for (int i = 0; i < 300; ++i) KDBInsertRow(*cursor, {{"A", std::to_string(i % 3)}, {"D", std::to_string(i)}});
+  cursor->ApplyDistinct({"A"}, {""}, {""});
+  cursor->ActivateFilters("D >= 290", false, true);
+  cursor->InternalFirst();
+  ASSERT_EQ(cursor->GetRecordBuffer(grmNext), grrOK);
+  EXPECT_EQ(cursor->LastSearchPlan().substr(0, 9), "index ByD") << cursor->LastSearchPlan();
+  EXPECT_EQ(KDBColumn(*cursor, "A"), (TTexts{"0", "1", "2"}));
+  EXPECT_EQ(KDBColumnBackwards(*cursor, "A"), (TTexts{"2", "1", "0"}));
+  EXPECT_EQ(cursor->GetRecordCount(), 3);
+  EXPECT_EQ(KDBColumn(*cursor, "A"), (TTexts{"0", "1", "2"})) << "after the count, through its bitmap";
+}
+
 // ---- the differential test ---------------------------------------------------------------------
 
 class TRandomRows {

@@ -60,9 +60,17 @@ bool TKDBLocalCursor::IsRecordInView(const uint8_t* recordBuffer) {
          ExpressionAdmits(FSQLFilterExpression, recordBuffer) && (!FilterRecord || FilterRecord(recordBuffer, RecordID));
 }
 
+// A text the parser rejects leaves no filter in force, as the dataset shows it: the error goes on
+// with every row in view (never the old filter's rows under the new text).
 void TKDBLocalCursor::ActivateFilters(const std::string& filterText, bool caseInsensitive, bool partialKey) {
-  FFilterExpression = std::make_unique<TKDBExpression>();
-  FFilterExpression->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  auto parsed = std::make_unique<TKDBExpression>();
+  try {
+    parsed->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  } catch (...) {
+    DeactivateFilters();
+    throw;
+  }
+  FFilterExpression = std::move(parsed);
   DisableRecordBitmap();
 }
 

@@ -40,7 +40,8 @@ void TKDBScanSearch::GatherConditions(const TKDBScanSearchRequest& request) {
       AddKeyCondition(cursor.FRangeEndBuffer->data(), cursor.FRangeEndKeyFieldCount,
                       cursor.FRangeEndExclusive ? scLower : scLowerEqual);
     const bool onRow = !cursor.FirstPosition && !cursor.LastPosition && !request.Restart;
-    if (cursor.IsDistinctApplied() && onRow && !cursor.FDistinctRecordBuffer.empty())
+    FBeyondDistinctKey = cursor.IsDistinctApplied() && onRow && !cursor.FDistinctRecordBuffer.empty();
+    if (FBeyondDistinctKey)
       AddKeyCondition(cursor.FDistinctRecordBuffer.data(), cursor.FDistinctFieldCount,
                       request.GoForward ? scGreater : scLower);
   }
@@ -315,13 +316,23 @@ bool TKDBScanSearch::Run(const TKDBScanSearchRequest& request, TKDBPageItemID& f
     const TKDBExtractedConditions extracted(FConditions, FScanConditionNo, FScanEndConditionNo);
     result = Execute(request, found);
   }
-  if (request.MarkAll) {
-    request.Bitmap->FActive = true;
-    if (LCursor->IsDistinctApplied())
-      LTable->IndexManager().OpenIndex(LCursor->IndexID)
-          .ApplyDistinctToRecordBitmap(FSessionID, *request.Bitmap, LCursor->FDistinctFieldCount);
-  }
+  if (request.MarkAll) request.Bitmap->FActive = true;
+  FinishBitmap(request);
   return result;
+}
+
+// An index walk marks every row of its range that passes; with distinct applied, rows of one key
+// follow one another in the cursor's index, and all but the first are hidden. A walk that only
+// took rows beyond the current key has not marked the rows before it: its bitmap is no view.
+void TKDBScanSearch::FinishBitmap(const TKDBScanSearchRequest& request) {
+  TKDBRecordBitmap* bitmap = request.Bitmap;
+  if (!bitmap || !bitmap->FActive || !LCursor->IsDistinctApplied()) return;
+  if (FBeyondDistinctKey) {
+    bitmap->FActive = false;
+    return;
+  }
+  LTable->IndexManager().OpenIndex(LCursor->IndexID)
+      .ApplyDistinctToRecordBitmap(FSessionID, *bitmap, LCursor->FDistinctFieldCount);
 }
 
 bool TKDBScanSearch::Execute(const TKDBScanSearchRequest& request, TKDBPageItemID& found) {

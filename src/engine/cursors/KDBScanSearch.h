@@ -52,6 +52,8 @@ class TKDBScanSearch {
   void ChoosePlan(const TKDBScanSearchRequest& request);
   double ScanCostInCursorOrder(const TKDBScanSearchRequest& request);
   bool Execute(const TKDBScanSearchRequest& request, TKDBPageItemID& found);
+  // A bitmap the search left complete shows one row of each distinct key.
+  void FinishBitmap(const TKDBScanSearchRequest& request);
   void DescribePlan();
 
   // The four ways.
@@ -80,6 +82,8 @@ class TKDBScanSearch {
   int32_t FScanConditionNo = -1;
   int32_t FScanEndConditionNo = -1;
   bool FNothingCanMatch = false;
+  // Distinct moves from the current row: only rows beyond its key take part.
+  bool FBeyondDistinctKey = false;
   std::vector<uint8_t> FRow;  // the candidate row
   std::string FPlan;
 };

@@ -271,6 +271,7 @@ TKDBConstraintDef* TKDBConstraintDefs::AddConstraintFromIndex(const TKDBIndexDef
     def->FName += "$" + column.FFieldName;
     def->Columns.push_back({column.FFieldName, -1});
   }
+  def->FName = FreeKeyConstraintName(def->FName, indexDef.FName);
   def->FTableName = tableName;
   def->FIndexName = indexDef.FName;
   def->FIndexObjectID = indexDef.FObjectID;
@@ -280,6 +281,25 @@ TKDBConstraintDef* TKDBConstraintDefs::AddConstraintFromIndex(const TKDBIndexDef
   Add(std::move(def));
   return added;
 }
+
+std::string TKDBConstraintDefs::FreeKeyConstraintName(const std::string& name, const std::string& indexName) const {
+  if (GetDefNumberByName(name) < 0) return name;
+  const std::string withIndex = name + "@" + indexName;
+  std::string candidate = withIndex;
+  for (int32_t number = 2; GetDefNumberByName(candidate) >= 0; ++number) candidate = withIndex + "#" + std::to_string(number);
+  return candidate;
+}
+
+void TKDBConstraintDefs::LoadFromStream(TKDBStream& stream) {
+  TKDBMetaObjectDefs::LoadFromStream(stream);
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TKDBConstraintDef& def = *GetConstraintDef(i);
+    if (IsKeyConstraint(def) && GetDefNumberByName(def.FName) != i)
+      def.FName = FreeKeyConstraintName(def.FName, static_cast<TKDBConstraintDefUnique&>(def).FIndexName);
+  }
+}
+
+const TKDBErrorCode& TKDBConstraintDefs::DuplicateNameError() const { return KDBErrDuplicateConstraintName; }
 
 bool TKDBConstraintDefs::DeleteConstraintForIndexID(int32_t indexId) {
   for (int32_t i = 0; i < GetCount(); ++i) {

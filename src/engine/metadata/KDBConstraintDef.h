@@ -130,18 +130,27 @@ class TKDBConstraintDefs : public TKDBMetaObjectDefs {
                                const TKDBRandomNameNumber& randomNumber = KDBRandomNameNumber);
   // The PK (primary index) or Unique (unique index) constraint of an index, named "C_PK" or
   // "C_Unique" followed by "$" and each column name, given a new object ID and linked; nil for
-  // an index that is neither. The index must already be among IndexDefs.
+  // an index that is neither. The index must already be among IndexDefs. When another index on
+  // the same columns took that name, "@" and the index's name follow (and "#2", "#3", ... while
+  // even that is taken).
   TKDBConstraintDef* AddConstraintFromIndex(const TKDBIndexDef& indexDef, const std::string& tableName,
                                             const TKDBFieldDefs& fieldDefs, const TKDBIndexDefs& indexDefs,
                                             const TKDBNewObjectId& newObjectId);
+  // The stored list; key constraints that share a name (two unique indexes on one column, as
+  // files written before such names were told apart hold them) are renamed as above.
+  void LoadFromStream(TKDBStream& stream) override;
   // Deletes the first PK or Unique constraint of the index; false when there is none.
   bool DeleteConstraintForIndexID(int32_t indexId);
 
  protected:
   const char* ClassName() const override { return "TKDBConstraintDefs"; }
+  // 10427 "Duplicate constraint name %s".
+  const TKDBErrorCode& DuplicateNameError() const override;
   // The subclass of Source's type; 30035 "Not implemented yet" for any other type.
   std::unique_ptr<TKDBMetaObjectDef> CreateDefLike(const TKDBMetaObjectDef& source) override;
   void SaveDefToStream(TKDBStream& stream, const TKDBMetaObjectDef& def) const override;
+  // Name, or the first free one of the index's alternatives.
+  std::string FreeKeyConstraintName(const std::string& name, const std::string& indexName) const;
   // 30316 "Unknown Constraint Type: '%d'" for a type byte other than 0, 2, 3 or 4.
   std::unique_ptr<TKDBMetaObjectDef> LoadDefFromStream(TKDBStream& stream) override;
 

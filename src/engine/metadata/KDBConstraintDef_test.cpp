@@ -104,7 +104,14 @@ TEST(KDBConstraintDefs, AssignCreatesTheKindOfEachSource) {
   EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }), (TKDBRaised{30035, "Not implemented yet - Native error: 30035"}));
   source.Delete(4);
   source.AddNotNull()->FName = "p";
-  EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }), (TKDBRaised{10424, "Duplicate field name p - Native error: 10424"}));
+  EXPECT_EQ(KDBRaisedBy([&] { copy.Assign(source); }),
+            (TKDBRaised{10427, "Duplicate constraint name p - Native error: 10427"}));
+  TKDBIndexDefs indexes;
+  indexes.AddCreated()->FName = "ByA";
+  indexes.AddCreated()->FName = "BYA";
+  TKDBIndexDefs indexCopy;
+  EXPECT_EQ(KDBRaisedBy([&] { indexCopy.Assign(indexes); }),
+            (TKDBRaised{10426, "Duplicate index name BYA - Native error: 10426"}));
 }
 
 class TConstraintLinkTest : public ::testing::Test {
@@ -204,6 +211,41 @@ TEST_F(TConstraintLinkTest, IndexesYieldTheirKeyConstraints) {
   EXPECT_FALSE(Constraints.DeleteConstraintForIndexID(-1));  // the NotNull has no index
   ASSERT_EQ(Constraints.GetCount(), 2);
   EXPECT_EQ(Constraints.GetDef(1)->FName, "NN");
+}
+
+TEST_F(TConstraintLinkTest, TwoUniqueIndexesOnOneColumnGetConstraintsOfTheirOwn) {
+  for (const char* name : {"UQ_B2", "UQ_B3"}) {
+    TKDBIndexDef* again = Indexes.AddCreated();
+    again->FName = name;
+    again->FUnique = true;
+    again->AssignByNames({"B"}, {"ASC"}, {"CASE"});
+  }
+  Constraints.AddNotNull()->FName = "C_Unique$B@UQ_B3";  // even the index's alternative is taken
+  for (int32_t i : {1, 3, 4})
+    Constraints.AddConstraintFromIndex(*Indexes.GetIndexDef(i), "T", Fields, Indexes, [this] { return NewObjectId(); });
+  ASSERT_EQ(Constraints.GetCount(), 4);
+  EXPECT_EQ(Constraints.GetDef(1)->FName, "C_Unique$b");
+  EXPECT_EQ(Constraints.GetDef(2)->FName, "C_Unique$B@UQ_B2");
+  EXPECT_EQ(Constraints.GetDef(3)->FName, "C_Unique$B@UQ_B3#2");
+  TKDBConstraintDefs copy;
+  copy.Assign(Constraints);
+  EXPECT_EQ(copy.GetCount(), 4);
+
+  // A list stored when both took the column's name alone loads with names of their own.
+  Constraints.Delete(0);
+  Constraints.GetDef(1)->FName = "C_Unique$b";
+  Constraints.GetDef(2)->FName = "C_UNIQUE$B";
+  TKDBMemoryStream stream;
+  Constraints.SaveToStream(stream);
+  stream.SetPosition(0);
+  TKDBConstraintDefs loaded;
+  loaded.LoadFromStream(stream);
+  ASSERT_EQ(loaded.GetCount(), 3);
+  EXPECT_EQ(loaded.GetDef(0)->FName, "C_Unique$b");
+  EXPECT_EQ(loaded.GetDef(1)->FName, "C_Unique$b@UQ_B2");
+  EXPECT_EQ(loaded.GetDef(2)->FName, "C_UNIQUE$B@UQ_B3");
+  copy.Assign(loaded);
+  EXPECT_EQ(copy.GetCount(), 3);
 }
 
 TEST(KDBConstraintDefs, UnnamedColumnConstraintsAreNamedAutomatically) {

@@ -123,6 +123,8 @@ void TKDBIndexDefs::SetIndexDef(int32_t index, std::unique_ptr<TKDBIndexDef> def
 
 std::unique_ptr<TKDBMetaObjectDef> TKDBIndexDefs::InternalAddCreated() { return std::make_unique<TKDBIndexDef>(); }
 
+const TKDBErrorCode& TKDBIndexDefs::DuplicateNameError() const { return KDBErrDuplicateIndexName; }
+
 int32_t TKDBIndexDefs::FindIndex(const TKDBStringList* fieldNames, const TKDBStringList* ascDescList,
                                  const TKDBStringList* caseSensitivityList, int32_t sessionID,
                                  const TKDBFieldDefs& fieldDefs) const {

@@ -92,6 +92,8 @@ class TKDBIndexDefs : public TKDBMetaObjectDefs {
  protected:
   std::unique_ptr<TKDBMetaObjectDef> InternalAddCreated() override;
   const char* ClassName() const override { return "TKDBIndexDefs"; }
+  // 10426 "Duplicate index name %s".
+  const TKDBErrorCode& DuplicateNameError() const override;
   bool IsStoredDef(const TKDBMetaObjectDef& def) const override {
     return !static_cast<const TKDBIndexDef&>(def).FTemporary;
   }

@@ -62,12 +62,14 @@ void TKDBMetaObjectDefs::Assign(const TKDBMetaObjectDefs& source) {
   Clear();
   for (const auto& sourceDef : source.FDefsList) {
     if (!sourceDef->FName.empty() && GetDefNumberByName(sourceDef->FName) >= 0)
-      throw EKDBException(KDBErrDuplicateDefinitionName, {sourceDef->FName});
+      throw EKDBException(DuplicateNameError(), {sourceDef->FName});
     std::unique_ptr<TKDBMetaObjectDef> def = CreateDefLike(*sourceDef);
     def->Assign(*sourceDef);
     FDefsList.push_back(std::move(def));
   }
 }
+
+const TKDBErrorCode& TKDBMetaObjectDefs::DuplicateNameError() const { return KDBErrDuplicateDefinitionName; }
 
 void TKDBMetaObjectDefs::Delete(int32_t index) {
   CheckIndex(index, FDefsList.size());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct TKDBErrorCode;
+
 class TKDBStream;
 
 class TKDBMetaObjectDef {
@@ -45,7 +47,7 @@ class TKDBMetaObjectDefs {
   virtual void LoadFromStream(TKDBStream& stream);
   virtual void SaveToStream(TKDBStream& stream) const;
   // Replaces the list with copies of Source's definitions, in order. A name already in the
-  // list raises 10424 "Duplicate field name %s" (unnamed definitions never clash).
+  // list raises the list's duplicate-name error (unnamed definitions never clash).
   virtual void Assign(const TKDBMetaObjectDefs& source);
   // Frees the definition at Index.
   virtual void Delete(int32_t index);
@@ -66,6 +68,9 @@ class TKDBMetaObjectDefs {
   // A fresh definition of the list's kind; the base list has none and raises 30339.
   virtual std::unique_ptr<TKDBMetaObjectDef> InternalAddCreated();
   virtual const char* ClassName() const { return "TKDBMetaObjectDefs"; }
+  // What Assign raises for a name that is already in the list: 10424 "Duplicate field name %s"
+  // unless the list holds definitions of another kind.
+  virtual const TKDBErrorCode& DuplicateNameError() const;
   // A fresh definition to receive a copy of Source (Assign); by default of the list's kind.
   virtual std::unique_ptr<TKDBMetaObjectDef> CreateDefLike(const TKDBMetaObjectDef& source);
   // Whether the definition belongs to the stored list.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/KDBException.h"
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/sessions/KDBBaseSession.h"
 
@@ -13,8 +14,12 @@ TKDBDiskDatabaseData::TKDBDiskDatabaseData(const std::string& fileName, const TK
 
 TKDBDiskDatabaseData::~TKDBDiskDatabaseData() { CloseTables(); }
 
+// Single-user sessions all have ID 0: two of them would share their changed pages (one seeing,
+// committing or losing what the other has not committed), so a second one is refused.
 void TKDBDiskDatabaseData::ConnectSession(TKDBBaseSession& session) {
   std::lock_guard lock(FCSect);
+  if (!FSessionList.empty() && !FMultiUser && !session.FMultiUser)
+    throw EKDBException(KDBErrSecondSingleUserSession, {session.FDatabaseFileName});
   bool multiUser = session.FMultiUser;
   bool repairNeeded = false;
   const int32_t sessionID = FFiles.ConnectSession(multiUser, repairNeeded);

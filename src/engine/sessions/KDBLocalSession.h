@@ -19,8 +19,10 @@ class TKDBLocalSession : public TKDBBaseSession {
   ~TKDBLocalSession() override;  // disconnects, ignoring failures
 
   bool GetConnected() const override { return FDatabaseData != nullptr; }
-  // Connecting: 20298 when the database is enciphered with another password; the session then
-  // takes the database's geometry and connection count. Disconnecting: a database data left
+  // Connecting: 20298 when the database is enciphered with another password, 30751 for a second
+  // single-user session on a file this process has open single-user (both would have ID 0 and
+  // share their uncommitted pages); the session then takes the database's geometry and
+  // connection count. Disconnecting: a database data left
   // without sessions leaves the list and closes.
   void SetConnected(bool connected) override;
   bool GetSuppressDBHeaderErrors() const override { return FSuppressDBHeaderErrors; }

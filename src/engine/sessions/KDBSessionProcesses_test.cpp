@@ -23,7 +23,9 @@ namespace {
 std::unique_ptr<TConversingChild> TableChild(const std::string& path, bool open = true) {
   auto child = std::make_unique<TConversingChild>(std::vector<std::string>{KDB_SESSION_TABLE_CHILD, path, "converse"});
   EXPECT_EQ(child->Answer().rfind("session ", 0), 0u);
-  if (open) EXPECT_EQ(child->Ask("open"), "opened");
+  if (open) {
+    EXPECT_EQ(child->Ask("open"), "opened");
+  }
   return child;
 }
 
@@ -109,8 +111,12 @@ TEST_F(KDBSessionProcessesTest, TheLocksOfAnEditAreFreedHoweverTheirHolderEnds) 
       EXPECT_EQ(other->Ask("record 5 0 3"), "refused") << ending << ": the row is locked";
     }
     if (ending == "kill") holder->Kill();
-    else EXPECT_EQ(holder->Ask(ending), "done") << ending;
-    if (inTransaction) EXPECT_EQ(other->Ask("lock SIRW"), "granted") << ending;
+    else {
+      EXPECT_EQ(holder->Ask(ending), "done") << ending;
+    }
+    if (inTransaction) {
+      EXPECT_EQ(other->Ask("lock SIRW"), "granted") << ending;
+    }
     EXPECT_EQ(other->Ask("record 5 0"), "granted") << ending;
   }
 }

@@ -87,6 +87,30 @@ TEST_F(KDBSessionsTest, TransactionsCommitOrRollBackAllTheirRows) {
   EXPECT_EQ(again.Keys(), (std::vector<std::string>{"c", "d"}));
 }
 
+TEST_F(KDBSessionsTest, ASecondSingleUserSessionOnOneFileIsRefused) {
+  TSessionTestTable owner(FPath, false);
+  owner.Open();
+  owner.Session.StartTransaction();
+  owner.Insert("uncommitted");
+  TKDBLocalSession second;
+  Name(second, FPath, owner.Session.FSessionName, false);
+  EXPECT_EQ(KDBRaisedBy([&] { second.SetConnected(true); }),
+            (TKDBRaised{30751, "Cannot connect to database '" + FPath +
+                                   "': another session of this program has it open in single-user mode - Native "
+                                   "error: 30751"}));
+  EXPECT_FALSE(second.GetConnected());
+  owner.Session.Rollback();
+  owner.Close();
+  owner.Session.SetConnected(false);
+
+  second.SetConnected(true);  // once the first is gone
+  EXPECT_EQ(second.FSessionID, 0);
+  second.SetConnected(false);
+  TSessionTestTable again(FPath, false);
+  again.Open();
+  EXPECT_EQ(again.Keys(), std::vector<std::string>{}) << "the rolled back row is nowhere";
+}
+
 TEST_F(KDBSessionsTest, NamedObjectsKeepTheSessionsSequenceValues) {
   TKDBLocalSession session;
   int64_t value = 0;

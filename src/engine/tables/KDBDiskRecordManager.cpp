@@ -38,7 +38,10 @@ void TKDBDiskRecordManager::LoadMostUpdated(const std::vector<uint8_t>& buffer, 
   if (offset < 0 || static_cast<size_t>(offset) + 8 > buffer.size()) throw EKDBException(KDBErrInvalidTableHeaderData);
   const int32_t tableState = KDBGetLE<int32_t>(buffer.data() + offset);
   // Another process committed, or this session's changes were rolled back.
-  if (tableState != FTableState) FRecordPageIndex.Invalidate();
+  if (tableState != FTableState) {
+    FRecordPageIndex.Invalidate();
+    FRoomFromPageNo = 0;
+  }
   FTableState = tableState;
   FRecordCount = KDBGetLE<int32_t>(buffer.data() + offset + 4);
   offset += 8;
@@ -72,6 +75,13 @@ TKDBPageGuard TKDBDiskRecordManager::ListedRecordPage(int32_t sessionID, int32_t
 int32_t TKDBDiskRecordManager::PageForNewRecord(int32_t sessionID) {
   int32_t pageNo = -1;
   if (FRecordPageIndex.FindPageForNewRecord(sessionID, pageNo)) return pageNo;
+  if (FRoomFromPageNo >= 0) {
+    if (FRecordPageIndex.FindPageForNewRecordFrom(sessionID, FRoomFromPageNo, pageNo)) {
+      FRoomFromPageNo = pageNo;
+      return pageNo;
+    }
+    FRoomFromPageNo = -1;
+  }
   TKDBPageGuard page = TKDBPageGuard::Add(*LPageManager, sessionID, ptTableRecord);
   TKDBDiskPageHeader header = page->GetPageHeader();
   header.ObjectID = FTableID;
@@ -114,6 +124,7 @@ bool TKDBDiskRecordManager::DeleteRecord(int32_t sessionID, TKDBPageItemID recor
   }
   --FRecordCount;
   ++FTableState;
+  if (rowsLeft > 0 && (FRoomFromPageNo < 0 || recordID.PageNo < FRoomFromPageNo)) FRoomFromPageNo = recordID.PageNo;
   if (rowsLeft == 0) LPageManager->RemovePage(sessionID, recordID.PageNo);
   FRecordPageIndex.DeleteRecord(sessionID, recordID.PageNo, rowsLeft);
   return true;

@@ -95,4 +95,9 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   int32_t FDiskRecordBufferSize = 0;
   std::vector<uint8_t> FTempDiskRecordBuffer;
   bool FAcceptAnyRecordPage = false;
+  // The lowest page that may have room though the page index's first and last leaves do not
+  // list it: the lowest page a row left, 0 when the table changed out of this object's sight
+  // (another process, a rollback), -1 when every page from there on was found full. New rows
+  // fill such pages before the table grows.
+  int32_t FRoomFromPageNo = 0;
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ class KDBDiskRecordManagerTest : public ::testing::Test {
     nav.RecordBuffer = nullptr;
     if (nav.GetRecordResult != grrOK) return std::nullopt;
     return NOf(row);
+  }
+  int32_t RecordPageCount() {
+    std::set<int32_t> pages;
+    for (const auto& [key, n] : FModel) pages.insert(key.first);
+    return static_cast<int32_t>(pages.size());
   }
   // Both walks, every record number and the page index against the model.
   void ExpectSameAsModel() {
@@ -164,6 +170,26 @@ TEST_F(KDBDiskRecordManagerTest, APageGoesWithItsLastRowAndMovesStepOverIt) {
   for (int32_t n = 0; n < perPage; ++n) Insert(1000 + n);
   Commit();
   EXPECT_EQ(FDatabase.PageManager().GetPageCount(), pages);
+  ExpectSameAsModel();
+}
+
+// Pages listed on any leaf of the record page index take new rows before the table grows: here
+// rows leave pages in the middle of a table whose page index has many leaves.
+TEST_F(KDBDiskRecordManagerTest, NewRowsFillPagesWithRoomInTheMiddleOfTheTable) {
+  const int32_t perPage = FManager.MaxRecordsOnPage();
+  constexpr int32_t KPages = 300;
+  std::vector<TKDBPageItemID> ids;
+  for (int32_t n = 0; n < KPages * perPage; ++n) ids.push_back(Insert(n));
+  Commit();
+  const int32_t recordPages = RecordPageCount();
+  ASSERT_EQ(recordPages, KPages);
+  int32_t freed = 0;  // all rows but one of each page in the middle third
+  for (int32_t page = KPages / 3; page < 2 * KPages / 3; ++page)
+    for (int32_t slot = 1; slot < perPage; ++slot, ++freed) Delete(ids[size_t(page * perPage + slot)]);
+  Commit();
+  for (int32_t n = 0; n < freed; ++n) Insert(100000 + n);
+  Commit();
+  EXPECT_EQ(RecordPageCount(), recordPages);
   ExpectSameAsModel();
 }
 

@@ -144,11 +144,14 @@ void TKDBDiskTableData::SaveMostUpdatedFile(int32_t sessionID) {
   FTableMostUpdatedFile->WriteFile(sessionID, buffer.data(), 0, acaNone, offset);
 }
 
-void TKDBDiskTableData::LoadMostUpdated(int32_t sessionID) {
+void TKDBDiskTableData::LoadMostUpdated(int32_t sessionID, TCounters counters) {
   if (!FTableMostUpdatedFile) throw EKDBException(KDBErrMostUpdatedWithoutTableList);
   const std::vector<uint8_t> buffer = FTableMostUpdatedFile->ReadWholeFile(sessionID, true);
   int32_t offset = 0;
+  std::vector<int64_t> kept;
+  if (counters == TCounters::Keep) kept = FFieldManager->FLastAutoIncValues;
   FFieldManager->LoadMostUpdated(buffer, offset);
+  if (counters == TCounters::Keep) FFieldManager->FLastAutoIncValues = std::move(kept);
   FRecordManager->LoadMostUpdated(buffer, offset);
 }
 

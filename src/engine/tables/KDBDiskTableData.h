@@ -199,7 +199,9 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   void DeleteTableFiles();
   void LoadMetadataFile(int32_t sessionID);
   void SaveMetadataFile(int32_t sessionID);
-  void LoadMostUpdated(int32_t sessionID);
+  // Whether the autoinc counters come from the file as well, or stay as they are in memory.
+  enum class TCounters { Reload, Keep };
+  void LoadMostUpdated(int32_t sessionID, TCounters counters = TCounters::Reload);
   void SaveMostUpdatedFile(int32_t sessionID);
   void LoadTable(TKDBTableCursor& cursor);
   // When the row count and the record page index disagree (or the counts cannot be read): the
@@ -213,8 +215,9 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // A cursor without a row image of the table's layout gets an empty one.
   void PrepareRecordBuffer(TKDBTableCursor& cursor) const;
   // In a multi-user database: the file put back in order if a writer died in it, the counters
-  // reloaded, and (when asked) the session's temporary indexes brought up to date.
-  void RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes);
+  // reloaded (unless kept), and (when asked) the session's temporary indexes brought up to date.
+  void RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes,
+                           TCounters counters = TCounters::Reload);
   bool UsesLocks() const;
   void NoteLockForPageCache(int32_t sessionID, TKDBLockType lockType, bool locked);
   // Takes the lock that proves how the cursor opens the table (ltX exclusive, else ltIS); 20208 /

@@ -48,10 +48,10 @@ bool TKDBDiskTableData::UnlockRecord(int32_t sessionID, const TKDBPageItemID& re
   return !UsesLocks() || LLocking->UnlockRecord(sessionID, *FTableLocksFile, recordID);
 }
 
-void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes) {
+void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeTemporaryIndexes, TCounters counters) {
   if (!LDatabase->MultiUser()) return;
   PageManager().RecoverInterruptedChanges();
-  LoadMostUpdated(sessionID);
+  LoadMostUpdated(sessionID, counters);
   if (synchronizeTemporaryIndexes && FIndexManager->SynchronizeTemporaryIndexes(sessionID))
     FTemporaryPageManager->ApplyChanges(sessionID);
 }

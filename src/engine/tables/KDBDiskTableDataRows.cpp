@@ -48,7 +48,9 @@ bool TKDBDiskTableData::InsertRecord(TKDBTableCursor& cursor) {
   CheckRowOperation(cursor, KDBErrInsertWithoutRecordManager, KDBErrInsertWithoutRow);
   return RunRowChange(cursor, [&] {
     const int32_t session = cursor.SessionID;
-    RefreshForMultiUser(session, true);
+    // The writer reloaded the counters under the table's write lock and has numbered the row
+    // since: reloading them again would hand the same numbers out once more.
+    RefreshForMultiUser(session, true, TCounters::Keep);
     uint8_t* row = cursor.RecordBuffer.data();
     FBlobManager->WriteBlobs(session, row);
     TKDBPageItemID recordID;

@@ -1,5 +1,6 @@
 #include "engine/tables/KDBFieldManager.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/base/KDBException.h"
@@ -38,18 +39,48 @@ void TKDBBaseFieldManager::InitLastAutoIncValues() {
   }
 }
 
+namespace {
+
+struct TAutoincRange {
+  int64_t Min;
+  int64_t Max;
+  bool Contains(int64_t value) const { return value >= Min && value <= Max; }
+};
+
+// The values the field's stored type holds: a counter never leaves them, or the row would get
+// the low bytes of a number past them (a value handed out before).
+TAutoincRange AutoincTypeRange(TKDBBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8: return {INT8_MIN, INT8_MAX};
+    case bftSignedInt16: return {INT16_MIN, INT16_MAX};
+    case bftSignedInt32: return {INT32_MIN, INT32_MAX};
+    case bftUnsignedInt8: return {0, UINT8_MAX};
+    case bftUnsignedInt16: return {0, UINT16_MAX};
+    case bftUnsignedInt32: return {0, UINT32_MAX};
+    default: return {INT64_MIN, INT64_MAX};
+  }
+}
+
+}  // namespace
+
 int64_t TKDBBaseFieldManager::IncrementAutoinc(int32_t fieldNo) {
   if (fieldNo < 0 || fieldNo >= FFieldDefs.GetCount()) throw EKDBException(KDBErrAutoincFieldNotFound, {fieldNo});
   if (fieldNo >= static_cast<int32_t>(FLastAutoIncValues.size()))
     throw EKDBException(KDBErrAutoincCounterNotFound, {fieldNo});
   const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(fieldNo);
+  const TAutoincRange range = AutoincTypeRange(def.FBaseFieldType);
   int64_t& counter = FLastAutoIncValues[size_t(fieldNo)];
-  counter += def.FAutoincIncrement == 0 ? 1 : def.FAutoincIncrement;
-  if (def.FAutoincMaxValue != 0 && counter > def.FAutoincMaxValue) {
-    if (!def.FAutoincCycled)
-      throw EKDBException(KDBErrAutoincMaxExceeded, {def.FName});
-    counter = def.FAutoincMinValue;
+  int64_t next = 0;
+  const bool wrapped = __builtin_add_overflow(counter, def.FAutoincIncrement == 0 ? 1 : def.FAutoincIncrement, &next);
+  if (!wrapped && def.FAutoincMaxValue != 0 && next > def.FAutoincMaxValue) {
+    if (!def.FAutoincCycled) throw EKDBException(KDBErrAutoincMaxExceeded, {def.FName});
+    next = def.FAutoincMinValue;
+  } else if (wrapped || !range.Contains(next)) {
+    if (!def.FAutoincCycled) throw EKDBException(KDBErrAutoincTypeRangeExceeded, {def.FName, range.Min, range.Max});
+    next = def.FAutoincMinValue;
   }
+  if (!range.Contains(next)) throw EKDBException(KDBErrAutoincTypeRangeExceeded, {def.FName, range.Min, range.Max});
+  counter = next;
   return counter;
 }
 
@@ -75,6 +106,19 @@ void TKDBBaseFieldManager::UpdateLastAutoinc(TKDBSequenceSession& session, int32
   session.SetSequenceValue(FFieldDefs.GetFieldDef(fieldNo)->FObjectID, insertedValue);
 }
 
+namespace {
+
+// A value the row holds, read from its size bytes: a signed type's negative number stays negative.
+int64_t StoredAutoincValue(TKDBBaseFieldType type, const uint8_t (&bytes)[8], size_t size) {
+  const auto value = KDBGetLE<int64_t>(bytes);
+  const bool isSigned = type >= bftSignedInt8 && type <= bftSignedInt64;
+  if (!isSigned || size >= 8) return value;
+  const auto unused = static_cast<int>(64 - 8 * size);
+  return static_cast<int64_t>(static_cast<uint64_t>(value) << unused) >> unused;
+}
+
+}  // namespace
+
 void TKDBBaseFieldManager::ApplyAutoincsToRecordBuffer(TKDBSequenceSession& session, uint8_t* recordBuffer) {
   for (int32_t i = 0; i < FFieldDefs.GetCount(); ++i) {
     const TKDBFieldDef& def = *FFieldDefs.GetFieldDef(i);
@@ -88,7 +132,7 @@ void TKDBBaseFieldManager::ApplyAutoincsToRecordBuffer(TKDBSequenceSession& sess
       SetNullBit(false, i, recordBuffer);
     } else {
       std::memcpy(bytes, slot, size);
-      UpdateLastAutoinc(session, i, KDBGetLE<int64_t>(bytes));
+      UpdateLastAutoinc(session, i, StoredAutoincValue(def.FBaseFieldType, bytes, size));
     }
   }
 }

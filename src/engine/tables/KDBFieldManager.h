@@ -22,8 +22,9 @@ class TKDBBaseFieldManager {
   virtual ~TKDBBaseFieldManager();
 
   // Advances the field's counter by its increment (1 when 0) and answers it; past a maximum
-  // (not 0) the counter starts again at the minimum when cycling, else 20160. 30402 / 30403 for
-  // a field number outside the fields / the counters.
+  // (not 0) the counter starts again at the minimum when cycling, else 20160; past the range of
+  // the field's type likewise, else 20161 (the counter stays where it was). 30402 / 30403 for a
+  // field number outside the fields / the counters.
   virtual int64_t IncrementAutoinc(int32_t fieldNo);
   // Every field that is not a BLOB and has a default gets it (an expression default is
   // evaluated anew) and loses its null bit.

@@ -12,11 +12,12 @@
 
 namespace {
 
-// Gives the manager one autoinc INTEGER field "ID" (object ID 7) with the counter settings.
+// Gives the manager one autoinc field "ID" (object ID 7, INTEGER unless said) with the counter
+// settings.
 void UseAutoincTable(TKDBBaseFieldManager& fields, int64_t increment, int64_t initial, int64_t minimum,
-                     int64_t maximum, bool cycled) {
+                     int64_t maximum, bool cycled, TKDBAdvancedFieldType type = aftAutoIncInteger) {
   TKDBFieldDefs defs;
-  TKDBFieldDef* id = defs.AddFieldDef("ID", aftAutoIncInteger);
+  TKDBFieldDef* id = defs.AddFieldDef("ID", type);
   id->FObjectID = 7;
   id->FAutoincIncrement = increment;
   id->FAutoincInitialValue = initial;
@@ -50,6 +51,51 @@ TEST(KDBFieldManager, AutoincCountersStepStopOrCycleAtTheirMaximum) {
   EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(1); }).Code, 30402);
   fields.FLastAutoIncValues.clear();
   EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(0); }).Code, 30403);
+}
+
+TEST(KDBFieldManager, CountersOfSmallTypesStopAtTheEndOfTheirRange) {
+  const struct {
+    TKDBAdvancedFieldType Type;
+    int64_t Increment;
+    int64_t Last;  // the last value the type holds in the counter's direction
+    const char* Range;
+  } cases[] = {
+      {aftAutoIncByte, 1, 255, "0 to 255"},
+      {aftAutoIncShortint, 1, 127, "-128 to 127"},
+      {aftAutoIncShortint, -1, -128, "-128 to 127"},
+      {aftAutoIncWord, 1, 65535, "0 to 65535"},
+      {aftAutoIncSmallint, 1, 32767, "-32768 to 32767"},
+      {aftAutoIncCardinal, 1, 4294967295, "0 to 4294967295"},
+      {aftAutoInc, 1, 2147483647, "-2147483648 to 2147483647"},
+      {aftAutoIncLargeint, 1, INT64_MAX, "-9223372036854775808 to 9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AdvancedFieldTypeName(c.Type) + " by " + std::to_string(c.Increment));
+    TKDBBaseFieldManager fields;
+    UseAutoincTable(fields, c.Increment, c.Last - 2 * c.Increment, 0, 0, false, c.Type);
+    EXPECT_EQ(fields.IncrementAutoinc(0), c.Last - c.Increment);
+    EXPECT_EQ(fields.IncrementAutoinc(0), c.Last);
+    for (int twice = 0; twice < 2; ++twice)  // refused again: the counter stays at the last value
+      EXPECT_EQ(KDBRaisedBy([&] { fields.IncrementAutoinc(0); }),
+                (TKDBRaised{20161, "Autoinc value of field 'ID' would leave the range of its type (" +
+                                       std::string(c.Range) + ") - Native error: 20161"}));
+  }
+  TKDBBaseFieldManager cycled;  // cycling starts again at the minimum
+  UseAutoincTable(cycled, 1, 254, 1, 0, true, aftAutoIncByte);
+  EXPECT_EQ(cycled.IncrementAutoinc(0), 255);
+  EXPECT_EQ(cycled.IncrementAutoinc(0), 1);
+}
+
+TEST(KDBFieldManager, ANegativeSuppliedValueOfASignedTypeStaysNegative) {
+  TKDBBaseFieldManager fields;
+  UseAutoincTable(fields, 1, -10, 0, 0, false, aftAutoIncShortint);
+  std::vector<uint8_t> row(static_cast<size_t>(fields.FFieldDefs.GetMemoryRecordBufferSize()));
+  InitMemRecordBuffer(fields.FFieldDefs, row.data());
+  const int8_t supplied = -1;
+  SetFieldData(fields.FFieldDefs, 0, &supplied, row.data());
+  TKDBSequenceValues session;
+  fields.ApplyAutoincsToRecordBuffer(session, row.data());
+  EXPECT_EQ(fields.IncrementAutoinc(0), 0);
 }
 
 TEST(KDBFieldManager, ASuppliedValueRaisesTheCounterAndTheSessionRemembersValues) {
