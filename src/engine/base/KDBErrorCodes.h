@@ -443,8 +443,8 @@ struct TKDBErrorCode {
   X(KDBErrCannotSetJournalAside, 30736, "Cannot set aside the rollback journal '%s', which does not belong to the database file as it is now: %s") \
   X(KDBErrDamagedIndexPage, 30738, "Index page %d of the database file is damaged: %s") \
   X(KDBErrDamagedBlobPage, 30739, "BLOB page %d of the database file is damaged: %s") \
-  X(KDBErrDamagedRecordPage, 30740, "Record page %d of the database file is damaged: the record page index of table %d lists it, but %s") \
-  X(KDBErrIndexEntryWithoutRow, 30741, "An index entry names record (page %d, slot %d), which holds no row: the index or that record page is damaged") \
+  X(KDBErrDamagedRecordPage, 30744, "Record page %d of the database file is damaged: the record page index of table %d lists it, but %s") \
+  X(KDBErrIndexEntryWithoutRow, 30745, "An index entry names record (page %d, slot %d), which holds no row: the index or that record page is damaged") \
   X(KDBErrDatabaseFileHasLinks, 30737, "Cannot open database '%s' - the file has %d names (hard links); a change interrupted under one name would not be found under the others. Give it one name") \
   /* Pages and the page cache */ \
   X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \

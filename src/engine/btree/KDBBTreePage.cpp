@@ -44,15 +44,14 @@ TKDBBTreePage TKDBBTreePage::GetIndexPage(TKDBPageManager& pageManager, TKDBBTre
 void TKDBBTreePage::CheckShape() const {
   const int32_t keySize = KeyPrefixSize();
   const int32_t count = EntryCount();
-  const int32_t pageCount = LPageManager().GetPageCount();
-  const auto isPageOrNone = [&](int32_t pageNo) {
-    return pageNo == -1 || (pageNo >= 0 && pageNo < pageCount && pageNo != PageNo());
-  };
+  // The file may have grown since this process counted its pages: a sibling beyond the count
+  // is refused when it is read, not here.
+  const auto isPageOrNone = [&](int32_t pageNo) { return pageNo == -1 || (pageNo >= 0 && pageNo != PageNo()); };
   const char* fault = nullptr;
   if (PagePrefixSize() != 0) fault = "its page prefix size is not 0";
   else if (keySize != LKeyRef->FShortKeySize && (keySize != 0 || count != 0)) fault = "its keys have another size than the index's";
   else if (GetEntriesOffset() + int64_t{count} * GetEntrySize() > PageDataSize()) fault = "it counts more entries than it holds";
-  else if (!isPageOrNone(LeftPageNo()) || !isPageOrNone(RightPageNo())) fault = "a sibling page is not in the file";
+  else if (!isPageOrNone(LeftPageNo()) || !isPageOrNone(RightPageNo())) fault = "a sibling page number is impossible";
   if (fault) throw EKDBException(KDBErrDamagedIndexPage, {PageNo(), std::string(fault)});
 }
 

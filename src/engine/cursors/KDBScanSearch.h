@@ -65,7 +65,7 @@ class TKDBScanSearch {
 
   // Whether the row passes every condition the plan does not guarantee.
   bool RowPasses(const uint8_t* row, TKDBPageItemID recordID);
-  // Reads the row an index walk found into FRow and tests it; 30741 when it holds no row.
+  // Reads the row an index walk found into FRow and tests it; 30745 when it holds no row.
   bool IndexedRowPasses(TKDBPageItemID recordID);
   static bool KeyComparisonPasses(TKDBSearchCondition condition, int comparison);
   TKDBIndexKeyCondition IndexCondition(int32_t conditionNo) const;

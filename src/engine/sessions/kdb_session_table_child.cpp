@@ -120,7 +120,12 @@ int InsertRows(const std::string& path, const std::string& prefix, int count) {
   rows.Open();
   for (int i = 1; i <= count; ++i) {
     if (!rows.Table->LockTable(rows.Session.FSessionID, ltRW, true, KPostDelayMs, KPostTries)) return 1;
-    rows.Insert(prefix + "-" + std::to_string(i));
+    try {
+      rows.Insert(prefix + "-" + std::to_string(i));
+    } catch (...) {
+      rows.Table->UnlockTable(rows.Session.FSessionID, ltRW);  // the table closes only without locks
+      throw;
+    }
     rows.Table->UnlockTable(rows.Session.FSessionID, ltRW);
   }
   Say("done");

@@ -57,15 +57,24 @@ TKDBPageGuard TKDBDiskRecordManager::RecordPage(int32_t sessionID, int32_t pageN
   TKDBPageGuard page(*LPageManager, nullptr);
   // A row's page gone since (the file cut behind it, or the page freed and now of another type
   // or table): no row there. A page of the file that cannot be read is an error.
-  if (pageNo < 0 || pageNo >= LPageManager->GetPageCount()) return page;
-  page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, KDBAnyPageType);
-  if ((pageType != KDBAnyPageType && page->PageType() != pageType) || !IsValidRecordPage(*page)) page.Release();
+  if (pageNo < 0) return page;
+  try {
+    page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, pageType);
+  } catch (const EKDBException& error) {
+    // Not a page of the file, a map page, or a page of another type now: no row there.
+    const int32_t code = error.NativeError();
+    if (code == KDBErrCannotReadPage.Code || code == KDBErrUnexpectedPageType.Code || code == KDBErrDeleteMapPage.Code)
+      return page;
+    throw;
+  }
+  if (!IsValidRecordPage(*page)) page.Release();
   return page;
 }
 
 TKDBPageGuard TKDBDiskRecordManager::ListedRecordPage(int32_t sessionID, int32_t pageNo) {
-  if (pageNo < 0 || pageNo >= LPageManager->GetPageCount())
-    throw EKDBException(KDBErrDamagedRecordPage, {pageNo, FTableID, "it is not in the file"});
+  // A repair reads whatever the index lists and keeps what holds rows.
+  if (FAcceptAnyRecordPage) return RecordPage(sessionID, pageNo, ptTableRecord);
+  if (pageNo < 0) throw EKDBException(KDBErrDamagedRecordPage, {pageNo, FTableID, "it is not in the file"});
   TKDBPageGuard page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, KDBAnyPageType);
   if (!IsValidRecordPage(*page))
     throw EKDBException(KDBErrDamagedRecordPage, {pageNo, FTableID, "it is not a record page of the table"});
@@ -171,7 +180,7 @@ bool TKDBDiskRecordManager::RowOnNeighbourPage(int32_t sessionID, int32_t pageNo
   while (forward ? FRecordPageIndex.GetRecordPageAfter(sessionID, pageNo, pageNo)
                  : FRecordPageIndex.GetRecordPageBefore(sessionID, pageNo, pageNo)) {
     TKDBPageGuard page = ListedRecordPage(sessionID, pageNo);
-    if (Controller(page).GetRecordCount() == 0) continue;
+    if (!page.Page() || Controller(page).GetRecordCount() == 0) continue;
     recordID = forward ? Controller(page).GetFirstRecordID() : Controller(page).GetLastRecordID();
     return true;
   }

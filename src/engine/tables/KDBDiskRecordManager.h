@@ -69,7 +69,7 @@ class TKDBDiskRecordManager : public TKDBBaseRecordManager, public TKDBPhysicalO
   // The record page the row is on, for reading, or nil when the page is not a record page of
   // this table (freed, reused, damaged).
   TKDBPageGuard RecordPage(int32_t sessionID, int32_t pageNo, uint16_t pageType);
-  // A page the record page index lists: 30740 when it is not a record page of this table or
+  // A page the record page index lists: 30744 when it is not a record page of this table or
   // cannot be read, for its rows would otherwise vanish without a word.
   TKDBPageGuard ListedRecordPage(int32_t sessionID, int32_t pageNo);
   bool IsValidRecordPage(const TKDBPage& page) const;
