@@ -115,6 +115,8 @@ std::string ReadBlob(TKDBLocalCursor& cursor, int32_t fieldNo) {
 void KdbSetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text) {
   const TKDBFieldDef& field = *cursor.FVisibleFieldDefs.GetFieldDef(fieldNo);
   if (IsBlobField(field)) return WriteBlob(cursor, fieldNo, text);
+  // The engine would cut a text too long for its field to the field's size.
+  KdbCheckTextFits(text, field);
   TKDBVariant value;
   value.SetAsAnsiString(text);
   cursor.SetFieldValue(value, fieldNo);
@@ -142,9 +144,10 @@ std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor) {
     const TKDBFieldDef& field = *cursor.FVisibleFieldDefs.GetFieldDef(i);
     TKDBVariant value;
     cursor.GetFieldValue(value, i);
+    // A BLOB's contents are bytes: zero bytes are part of them, and nothing ends them.
     if (IsBlobField(field) && !value.IsNull()) {
       const std::string bytes = ReadBlob(cursor, i);
-      value.SetAsAnsiString(bytes);
+      value.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), field.FBaseFieldType, true);
     }
     cells.push_back(KdbValueToCsvCell(value, field));
   }
