@@ -1,5 +1,7 @@
 #include "tools/kdb/KdbTableAccess.h"
 
+#include <stdexcept>
+
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
 #include "csv/KdbCsvValues.h"
@@ -159,6 +161,23 @@ void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& argume
   TKDBExpression whole;
   whole.ParseForWholeFilter(&cursor, *arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
   cursor.ActivateFilters(*arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
+}
+
+bool KdbNextRow(TKDBLocalCursor& cursor) {
+  const TKDBGetRecordResult result = cursor.GetRecordBuffer(grmNext);
+  if (result == grrEOF) return false;
+  if (result != grrOK)
+    throw std::runtime_error("the rows of table '" + cursor.TableName +
+                             "' could not be read to the end: the table stayed locked by another program, or a "
+                             "row could not be read; try again");
+  return true;
+}
+
+void KdbReadCurrentRow(TKDBLocalCursor& cursor) {
+  if (cursor.GetRecordBuffer(grmCurrent) != grrOK)
+    throw std::runtime_error("a row of table '" + cursor.TableName +
+                             "' could not be read again: another program changed or deleted it, or kept the table "
+                             "locked; try again");
 }
 
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor) {

@@ -60,5 +60,12 @@ std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor);
 // Installs the filter of the command line on the cursor; a text that is not one whole condition
 // is refused, not cut short.
 void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& arguments);
+// Moves to the next row of a walk from InternalFirst; false after the last row. A move that fails
+// (the table stayed locked by another program for longer than a read waits, a row that cannot
+// be read) raises: a walk never ends early as though the table ended there.
+bool KdbNextRow(TKDBLocalCursor& cursor);
+// Reads the row at the cursor's position again; raises when it is no longer there or visible, or
+// cannot be read.
+void KdbReadCurrentRow(TKDBLocalCursor& cursor);
 // Raises the engine error a failed insert, edit, post or delete left in the cursor.
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor);
