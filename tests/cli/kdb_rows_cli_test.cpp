@@ -148,7 +148,7 @@ std::string BinaryBytes(size_t size) {
 }
 
 // The CSV is written as dump writes it, so that the dump must give it back byte for byte.
-TEST_F(KdbRowsCli, BlobAndMemoValuesGoThroughImportDumpAndLocateByteForByte) {
+TEST_F(KdbRowsCli, BlobAndMemoValuesGoThroughInsertImportDumpAndLocateByteForByte) {
   const std::vector<std::string> fields{"--field", "Název:STRING(20)", "--field", "Pozn:MEMO", "--field", "Data:BLOB"};
   std::vector<std::string> create{"create-table", FPath, "Soubory"};
   create.insert(create.end(), fields.begin(), fields.end());
@@ -179,6 +179,11 @@ TEST_F(KdbRowsCli, BlobAndMemoValuesGoThroughImportDumpAndLocateByteForByte) {
   ASSERT_EQ(Kdb(create).ExitCode, 0);
   ASSERT_EQ(Kdb({"import", copy, "Soubory", FFolder.WriteFile("dump.csv", dump.Out)}).ExitCode, 0);
   EXPECT_TRUE(Kdb({"dump", copy, "Soubory"}).Out == csv) << "the copy holds other values";
+
+  ASSERT_EQ(Kdb({"create-table", FPath, "Poznámky", "--field", "Široký:WIDEMEMO", "--field", "Úzký:MEMO"}).ExitCode, 0);
+  const TProcessResult insert = Kdb({"insert", FPath, "Poznámky", "Široký=žluťoučký kůň", "Úzký=žluť"});
+  ASSERT_EQ(insert.ExitCode, 0) << insert.Err;
+  EXPECT_EQ(Kdb({"dump", FPath, "Poznámky"}).Out, "\"Široký\",\"Úzký\"\r\n\"žluťoučký kůň\",\"žluť\"\r\n");
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ std::string ReadBlob(TKDBLocalCursor& cursor, int32_t fieldNo) {
 
 void KdbSetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text) {
   const TKDBFieldDef& field = *cursor.FVisibleFieldDefs.GetFieldDef(fieldNo);
-  if (IsBlobField(field)) return WriteBlob(cursor, fieldNo, text);
+  // A BLOB gets the text's bytes; a CLOB its characters, UTF-16 units in a wide one, as from a cell.
+  if (field.FBaseFieldType == bftBlob) return WriteBlob(cursor, fieldNo, text);
+  if (IsBlobField(field)) return KdbSetFieldFromCell(cursor, fieldNo, text);
   // The engine would cut a text too long for its field to the field's size.
   KdbCheckTextFits(text, field);
   TKDBVariant value;

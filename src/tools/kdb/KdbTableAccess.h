@@ -50,7 +50,8 @@ class TKdbDatabaseSession {
 };
 
 // A field of the cursor's current row set from a command-line text under the user's regional
-// settings (empty: NULL); BLOB fields get the text as their contents.
+// settings (empty: NULL); BLOB fields get the text as their contents (the bytes of a BLOB, the
+// characters of a MEMO).
 void KdbSetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text);
 // A field set from a CSV cell (the form kdb dump writes).
 void KdbSetFieldFromCell(TKDBLocalCursor& cursor, int32_t fieldNo, const TKdbCsvCell& cell);
