@@ -187,8 +187,7 @@ void CheckFits(size_t length, const TKDBFieldDef& field, const char* unit) {
 }
 
 void ReadAnsiText(std::string_view text, const TKDBFieldDef& field, TKDBVariant& value) {
-  CheckNoZero(text, field);
-  CheckFits(text.size(), field, "bytes");
+  KdbCheckTextFits(text, field);
   std::string image(text);
   value.SetData(image.c_str(), static_cast<int32_t>(image.size() + 1), field.FBaseFieldType, true);
 }
@@ -267,6 +266,20 @@ const TKDBFieldDef& RowField(const TKDBFieldDefs& fieldDefs, int32_t fieldNo) {
 }
 
 }  // namespace
+
+void KdbCheckTextFits(std::string_view text, const TKDBFieldDef& field) {
+  switch (field.FBaseFieldType) {
+    case bftChar:
+    case bftVarchar:
+      CheckNoZero(text, field);
+      return CheckFits(text.size(), field, "bytes");
+    case bftWideChar:
+    case bftWideVarchar:
+      CheckNoZero(text, field);
+      return CheckFits(WideText(text, field).size(), field, "UTF-16 units");
+    default: return;
+  }
+}
 
 TKdbCsvCell KdbValueToCsvCell(const TKDBVariant& value, const TKDBFieldDef& field) {
   if (value.IsNull()) return std::nullopt;

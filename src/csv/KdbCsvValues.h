@@ -46,3 +46,8 @@ void KdbCsvCellToValue(const TKdbCsvCell& cell, const TKDBFieldDef& field, TKDBV
 // (std::invalid_argument here).
 TKdbCsvCell KdbFieldToCsvCell(const TKDBFieldDefs& fieldDefs, int32_t fieldNo, const uint8_t* recordBuffer);
 void KdbCsvCellToField(const TKdbCsvCell& cell, const TKDBFieldDefs& fieldDefs, int32_t fieldNo, uint8_t* recordBuffer);
+
+// EKdbCsvError naming the field and its size when Text, UTF-8, is no value of a text field: longer
+// than an 8-bit text field's size in bytes or a wide one's in UTF-16 units, or holding a zero
+// character. Fields of other types take any text here.
+void KdbCheckTextFits(std::string_view text, const TKDBFieldDef& field);

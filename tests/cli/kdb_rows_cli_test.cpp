@@ -7,6 +7,7 @@
 
 #include "KdbCliRuns.h"
 #include "TestFolder.h"
+#include "csv/KdbBase64.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ TEST_F(KdbRowsCli, DeleteRemovesTheFilteredRowsAndErrorsGiveTheirStatus) {
            {{"insert", FPath, "příjem", "EAN=8594001234567"}, 1, "Duplicate found"},
            {{"insert", FPath, "příjem", "Název=bez kódu"}, 1, "cannot be null"},
            {{"insert", FPath, "příjem", "EAN=1", "DS=31.02.2013"}, 1, "kdb insert: "},
+           {{"insert", FPath, "příjem", "EAN=1", "Název=" + std::string(41, 'x')},
+            1,
+            "field 'Název': the text of 41 bytes is longer than the field's 40"},
            {{"insert", FPath, "nic", "EAN=1"}, 1, "nic"},
            {{"count", FPath, "příjem", "--filter", "Ks >"}, 1, "End of filter expected, but '>' found at line 1, column 4"},
            {{"count", FPath, "příjem", "--filter", "Nic = 1"}, 1, "kdb count: "},
@@ -129,6 +133,57 @@ TEST_F(KdbRowsCli, DeleteRemovesTheFilteredRowsAndErrorsGiveTheirStatus) {
     EXPECT_EQ(r.ExitCode, run.ExitCode) << r.Out << r.Err;
     EXPECT_TRUE(Contains(r.Err, run.ErrPart)) << r.Err;
   }
+  EXPECT_EQ(Kdb({"count", FPath, "příjem"}).Out, "1\n") << "no refused insert stored a row";
+}
+
+// Bytes of every value 0 to 255, zeros among them, over several pages.
+std::string BinaryBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// The CSV is written as dump writes it, so that the dump must give it back byte for byte.
+TEST_F(KdbRowsCli, BlobAndMemoValuesGoThroughInsertImportDumpAndLocateByteForByte) {
+  const std::vector<std::string> fields{"--field", "Název:STRING(20)", "--field", "Pozn:MEMO", "--field", "Data:BLOB"};
+  std::vector<std::string> create{"create-table", FPath, "Soubory"};
+  create.insert(create.end(), fields.begin(), fields.end());
+  ASSERT_EQ(Kdb(create).ExitCode, 0);
+  const std::string longNote = std::string(9000, 'p') + std::string(1, '\0') + "konec";
+  const std::vector<std::string> records{
+      "\"hello\",\"a\",\"" + KdbBase64Encode("hello") + "\"\r\n",
+      "\"nuly\",\"řádek" + std::string(1, '\0') + "dva\",\"" + KdbBase64Encode(std::string("\0x\0", 3)) + "\"\r\n",
+      "\"velký\",\"" + longNote + "\",\"" + KdbBase64Encode(BinaryBytes(300000)) + "\"\r\n"};
+  const std::string header = "\"Název\",\"Pozn\",\"Data\"\r\n";
+  std::string csv = header;
+  for (const std::string& record : records) csv += record;
+  const TProcessResult import = Kdb({"import", FPath, "Soubory", FFolder.WriteFile("soubory.csv", csv)});
+  ASSERT_EQ(import.ExitCode, 0) << import.Err;
+
+  const TProcessResult dump = Kdb({"dump", FPath, "Soubory"});
+  ASSERT_EQ(dump.ExitCode, 0) << dump.Err;
+  EXPECT_TRUE(dump.Out == csv) << "the dump differs from the imported CSV";
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string name = records[i].substr(1, records[i].find('"', 1) - 1);
+    const TProcessResult located = Kdb({"locate", FPath, "Soubory", "Název=" + name});
+    EXPECT_TRUE(located.Out == header + records[i]) << name << ": " << located.Err;
+  }
+
+  const std::string copy = FFolder.File("copy.dbpr");
+  ASSERT_EQ(Kdb({"create", copy}).ExitCode, 0);
+  create[1] = copy;
+  ASSERT_EQ(Kdb(create).ExitCode, 0);
+  ASSERT_EQ(Kdb({"import", copy, "Soubory", FFolder.WriteFile("dump.csv", dump.Out)}).ExitCode, 0);
+  EXPECT_TRUE(Kdb({"dump", copy, "Soubory"}).Out == csv) << "the copy holds other values";
+
+  ASSERT_EQ(Kdb({"create-table", FPath, "Poznámky", "--field", "Široký:WIDEMEMO", "--field", "Úzký:MEMO"}).ExitCode, 0);
+  const TProcessResult insert = Kdb({"insert", FPath, "Poznámky", "Široký=žluťoučký kůň", "Úzký=žluť"});
+  ASSERT_EQ(insert.ExitCode, 0) << insert.Err;
+  EXPECT_EQ(Kdb({"dump", FPath, "Poznámky"}).Out, "\"Široký\",\"Úzký\"\r\n\"žluťoučký kůň\",\"žluť\"\r\n");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ std::string OSCanonicalPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::canonical(path, error);
   if (!error) return canonical.string();
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  // A file not made yet: its folder's links resolved, so that it finds what it will find once made.
+  const std::filesystem::path weakly = std::filesystem::weakly_canonical(path, error);
+  return error ? path : weakly.string();
 }

@@ -18,6 +18,6 @@ bool OSFileExists(const std::string& path);
 void OSSyncFolder(const std::string& path);
 // The file the name stands for now (symbolic links followed); nullopt when nothing has the name.
 std::optional<TOSFileIdentity> OSPathIdentity(const std::string& path);
-// The one name every path of an existing file comes to: absolute, with every symbolic link
-// and "." or ".." resolved. A path that cannot be resolved is answered made absolute only.
+// The one name every path of a file comes to: absolute, with every symbolic link and "." or
+// ".." resolved (of a file not made yet, those of its folder).
 std::string OSCanonicalPath(const std::string& path);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/disk/KDBDiskDatabaseFiles.h"
+#include "engine/disk/KDBFileSystem.h"
+#include "engine/disk/KDBRollbackJournal.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbPassword.h"
@@ -90,6 +92,15 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   std::error_code ignored;
   if (std::filesystem::exists(options.File, ignored) && !options.Force) {
     err << "kdb create: '" << options.File << "' already exists; use --force to replace it\n";
+    return KdbExitFailure;
+  }
+  // A journal left by a writer that died belongs to the file it was writing; a new file under
+  // that name would get its old bytes played into it by the next opener.
+  if (const std::string journal = TKDBRollbackJournal::FileNameFor(KDBOSFileSystem().CanonicalPath(options.File));
+      std::filesystem::exists(std::filesystem::symlink_status(journal, ignored))) {
+    err << "kdb create: '" << journal << "' lies there: the rollback journal of a database file that was left "
+        << "in the middle of a change. Move it away (or put back the file it belongs to and open that first), "
+        << "then create the file again\n";
     return KdbExitFailure;
   }
   const TKDBPassword password = options.Enciphered ? NewPassword() : TKDBPassword();

@@ -1,6 +1,10 @@
 #include "tools/kdb/KdbDatabaseAccess.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <ostream>
@@ -31,6 +35,21 @@ bool KdbExistingFile(const std::string& path, std::string_view name, std::ostrea
   }
   if (!std::filesystem::is_regular_file(status)) {
     err << "kdb " << name << ": '" << path << "' is not a file\n";
+    return false;
+  }
+  return true;
+}
+
+bool KdbWritableFile(const std::string& path, std::string_view name, std::ostream& err) {
+  if (access(path.c_str(), W_OK) != 0) {
+    err << "kdb " << name << ": '" << path << "' cannot be written: " << std::strerror(errno) << "\n";
+    return false;
+  }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string folderName = folder.empty() ? "." : folder.string();
+  if (access(folderName.c_str(), W_OK | X_OK) != 0) {
+    err << "kdb " << name << ": the folder '" << folderName << "' of '" << path
+        << "' cannot be written (a change keeps its rollback journal there): " << std::strerror(errno) << "\n";
     return false;
   }
   return true;

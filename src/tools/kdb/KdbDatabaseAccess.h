@@ -20,6 +20,10 @@ std::optional<long> KdbParseNumber(std::string_view text, long min, long max);
 // Whether path names an existing regular file; prints why not to err.
 bool KdbExistingFile(const std::string& path, std::string_view name, std::ostream& err);
 
+// Whether the file and its folder (where the rollback journal of a change goes) can be written;
+// prints which cannot and why to err.
+bool KdbWritableFile(const std::string& path, std::string_view name, std::ostream& err);
+
 // Opens an existing database file for reading only, sharing it with everyone, with the password
 // of an enciphered file (KdbPassword.h); the engine's error when it is not a database. Answers
 // the password it opened with.

@@ -6,6 +6,7 @@
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbTableAccess.h"
+#include "tools/kdb/KdbTransaction.h"
 
 namespace {
 
@@ -16,29 +17,25 @@ int RunDelete(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto parsed = KdbParseTableArguments(args, {.AcceptsFilter = true}, error);
   if (!parsed) return KdbUsageError(err, "delete", DeleteSynopsis, error);
   if (!parsed->Filter) return KdbUsageError(err, "delete", DeleteSynopsis, "--filter EXPR is required");
-  if (!KdbExistingFile(parsed->Positionals[0], "delete", err)) return KdbExitFailure;
+  if (!KdbExistingFile(parsed->Positionals[0], "delete", err) || !KdbWritableFile(parsed->Positionals[0], "delete", err))
+    return KdbExitFailure;
   TKdbDatabaseSession database(parsed->Positionals[0]);
   auto cursor = database.OpenTable(parsed->Positionals[1]);
   KdbActivateFilter(*cursor, *parsed);
   // The rows are found first and deleted afterwards, each by its position.
   std::vector<TKDBCursor::TPosition> rows;
   cursor->InternalFirst();
-  while (cursor->GetRecordBuffer(grmNext) == grrOK) rows.push_back(cursor->SavePosition());
-  int64_t deleted = 0;
-  database.Session.StartTransaction();
-  try {
+  while (KdbNextRow(*cursor)) rows.push_back(cursor->SavePosition());
+  const std::string warning = KdbCommitChange(database.Session, [&] {
     for (const TKDBCursor::TPosition& row : rows) {
       cursor->RestorePosition(row);
-      if (cursor->GetRecordBuffer(grmCurrent) != grrOK) continue;
+      KdbReadCurrentRow(*cursor);
       cursor->InternalDelete();
       KdbCheckRowOutcome(*cursor);
-      ++deleted;
     }
-    database.Session.Commit(true);
-  } catch (...) {
-    database.Session.Rollback();
-    throw;
-  }
+  });
+  if (!warning.empty()) err << "kdb delete: warning: " << warning << "\n";
+  const size_t deleted = rows.size();
   out << deleted << (deleted == 1 ? " row deleted\n" : " rows deleted\n");
   return KdbExitOk;
 }

@@ -31,7 +31,7 @@ int RunDump(std::span<const std::string_view> args, std::ostream& out, std::ostr
   writer.WriteHeader(KdbFieldNames(*cursor));
   cursor->InternalFirst();
   bool planShown = false;
-  while (cursor->GetRecordBuffer(grmNext) == grrOK) {
+  while (KdbNextRow(*cursor)) {
     if (parsed->Plan && !planShown) {
       err << "plan: " << (parsed->Filter ? cursor->LastSearchPlan() : "full scan") << "\n";
       planShown = true;

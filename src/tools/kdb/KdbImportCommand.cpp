@@ -9,6 +9,7 @@
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbTableAccess.h"
+#include "tools/kdb/KdbTransaction.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ int RunImport(std::span<const std::string_view> args, std::ostream& out, std::os
   std::string error;
   const auto parsed = KdbParseTableArguments(args, {.Positionals = 3}, error);
   if (!parsed) return KdbUsageError(err, "import", ImportSynopsis, error);
-  if (!KdbExistingFile(parsed->Positionals[0], "import", err) || !KdbExistingFile(parsed->Positionals[2], "import", err))
+  if (!KdbExistingFile(parsed->Positionals[0], "import", err) || !KdbWritableFile(parsed->Positionals[0], "import", err) ||
+      !KdbExistingFile(parsed->Positionals[2], "import", err))
     return KdbExitFailure;
   std::ifstream csv(parsed->Positionals[2], std::ios::binary);
   TKdbCsvReader reader(csv);
@@ -72,22 +74,23 @@ int RunImport(std::span<const std::string_view> args, std::ostream& out, std::os
   }
   const bool showProgress = isatty(STDERR_FILENO) != 0;
   int64_t inserted = 0;
-  database.Session.StartTransaction();
+  std::string warning;
   try {
-    for (TKdbCsvRecord record; reader.ReadRecord(record);) {
-      // A blank line (a stray one at the end of a file) is no row of a table of several fields.
-      if (fields.size() > 1 && record.Cells.size() == 1 && !record.Cells[0]) continue;
-      InsertRecord(*cursor, record, fields);
-      if (++inserted % KProgressEvery == 0 && showProgress) err << "\r" << inserted << " rows read" << std::flush;
-    }
-    if (showProgress) err << "\rcommitting " << inserted << " rows..." << std::flush;
-    database.Session.Commit(true);
-    if (showProgress) err << "\r\033[K" << std::flush;
+    warning = KdbCommitChange(database.Session, [&] {
+      for (TKdbCsvRecord record; reader.ReadRecord(record);) {
+        // A blank line (a stray one at the end of a file) is no row of a table of several fields.
+        if (fields.size() > 1 && record.Cells.size() == 1 && !record.Cells[0]) continue;
+        InsertRecord(*cursor, record, fields);
+        if (++inserted % KProgressEvery == 0 && showProgress) err << "\r" << inserted << " rows read" << std::flush;
+      }
+      if (showProgress) err << "\rcommitting " << inserted << " rows..." << std::flush;
+    });
   } catch (...) {
     if (showProgress) err << "\n";
-    database.Session.Rollback();
     throw;
   }
+  if (showProgress) err << "\r\033[K" << std::flush;
+  if (!warning.empty()) err << "kdb import: warning: " << warning << "\n";
   out << inserted << (inserted == 1 ? " row inserted\n" : " rows inserted\n");
   return KdbExitOk;
 }

@@ -14,7 +14,8 @@ int RunInsert(std::span<const std::string_view> args, std::ostream& out, std::os
   std::string error;
   const auto parsed = KdbParseTableArguments(args, {.AcceptsAssignments = true}, error);
   if (!parsed) return KdbUsageError(err, "insert", InsertSynopsis, error);
-  if (!KdbExistingFile(parsed->Positionals[0], "insert", err)) return KdbExitFailure;
+  if (!KdbExistingFile(parsed->Positionals[0], "insert", err) || !KdbWritableFile(parsed->Positionals[0], "insert", err))
+    return KdbExitFailure;
   TKdbDatabaseSession database(parsed->Positionals[0]);
   auto cursor = database.OpenTable(parsed->Positionals[1]);
   cursor->InternalInitRecord(cursor->RecordBuffer, true);

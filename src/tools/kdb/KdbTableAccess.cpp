@@ -1,5 +1,7 @@
 #include "tools/kdb/KdbTableAccess.h"
 
+#include <stdexcept>
+
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
 #include "csv/KdbCsvValues.h"
@@ -114,7 +116,11 @@ std::string ReadBlob(TKDBLocalCursor& cursor, int32_t fieldNo) {
 
 void KdbSetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text) {
   const TKDBFieldDef& field = *cursor.FVisibleFieldDefs.GetFieldDef(fieldNo);
-  if (IsBlobField(field)) return WriteBlob(cursor, fieldNo, text);
+  // A BLOB gets the text's bytes; a CLOB its characters, UTF-16 units in a wide one, as from a cell.
+  if (field.FBaseFieldType == bftBlob) return WriteBlob(cursor, fieldNo, text);
+  if (IsBlobField(field)) return KdbSetFieldFromCell(cursor, fieldNo, text);
+  // The engine would cut a text too long for its field to the field's size.
+  KdbCheckTextFits(text, field);
   TKDBVariant value;
   value.SetAsAnsiString(text);
   cursor.SetFieldValue(value, fieldNo);
@@ -142,9 +148,10 @@ std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor) {
     const TKDBFieldDef& field = *cursor.FVisibleFieldDefs.GetFieldDef(i);
     TKDBVariant value;
     cursor.GetFieldValue(value, i);
+    // A BLOB's contents are bytes: zero bytes are part of them, and nothing ends them.
     if (IsBlobField(field) && !value.IsNull()) {
       const std::string bytes = ReadBlob(cursor, i);
-      value.SetAsAnsiString(bytes);
+      value.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), field.FBaseFieldType, true);
     }
     cells.push_back(KdbValueToCsvCell(value, field));
   }
@@ -156,6 +163,23 @@ void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& argume
   TKDBExpression whole;
   whole.ParseForWholeFilter(&cursor, *arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
   cursor.ActivateFilters(*arguments.Filter, arguments.CaseInsensitive, arguments.PartialKey);
+}
+
+bool KdbNextRow(TKDBLocalCursor& cursor) {
+  const TKDBGetRecordResult result = cursor.GetRecordBuffer(grmNext);
+  if (result == grrEOF) return false;
+  if (result != grrOK)
+    throw std::runtime_error("the rows of table '" + cursor.TableName +
+                             "' could not be read to the end: the table stayed locked by another program, or a "
+                             "row could not be read; try again");
+  return true;
+}
+
+void KdbReadCurrentRow(TKDBLocalCursor& cursor) {
+  if (cursor.GetRecordBuffer(grmCurrent) != grrOK)
+    throw std::runtime_error("a row of table '" + cursor.TableName +
+                             "' could not be read again: another program changed or deleted it, or kept the table "
+                             "locked; try again");
 }
 
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor) {

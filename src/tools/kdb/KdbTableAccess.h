@@ -50,7 +50,8 @@ class TKdbDatabaseSession {
 };
 
 // A field of the cursor's current row set from a command-line text under the user's regional
-// settings (empty: NULL); BLOB fields get the text as their contents.
+// settings (empty: NULL); BLOB fields get the text as their contents (the bytes of a BLOB, the
+// characters of a MEMO).
 void KdbSetFieldFromText(TKDBLocalCursor& cursor, int32_t fieldNo, const std::string& text);
 // A field set from a CSV cell (the form kdb dump writes).
 void KdbSetFieldFromCell(TKDBLocalCursor& cursor, int32_t fieldNo, const TKdbCsvCell& cell);
@@ -60,5 +61,12 @@ std::vector<TKdbCsvCell> KdbRowCells(TKDBLocalCursor& cursor);
 // Installs the filter of the command line on the cursor; a text that is not one whole condition
 // is refused, not cut short.
 void KdbActivateFilter(TKDBLocalCursor& cursor, const TKdbTableArguments& arguments);
+// Moves to the next row of a walk from InternalFirst; false after the last row. A move that fails
+// (the table stayed locked by another program for longer than a read waits, a row that cannot
+// be read) raises: a walk never ends early as though the table ended there.
+bool KdbNextRow(TKDBLocalCursor& cursor);
+// Reads the row at the cursor's position again; raises when it is no longer there or visible, or
+// cannot be read.
+void KdbReadCurrentRow(TKDBLocalCursor& cursor);
 // Raises the engine error a failed insert, edit, post or delete left in the cursor.
 void KdbCheckRowOutcome(const TKDBLocalCursor& cursor);
