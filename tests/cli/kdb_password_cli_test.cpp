@@ -181,7 +181,10 @@ TEST_F(KdbPasswordCli, PlainFilesOpenWithoutAPasswordAndShowTheirRows) {
   AddTableAndRow(FPath, {}, {});
   // What the enciphered files hide is there to be seen in a plain one.
   EXPECT_TRUE(RowVisibleInBytes(FPath));
-  EXPECT_EQ(Kdb({"dump", FPath, "zboží"}, {"KDB_PASSWORD=" + KPassword}).Out, KDump);
+  const TProcessResult withPassword = Kdb({"dump", FPath, "zboží"}, {"KDB_PASSWORD=" + KPassword});
+  EXPECT_EQ(withPassword.Out, KDump);
+  EXPECT_EQ(withPassword.Err, "kdb: warning: '" + FPath + "' is not enciphered; the password given is not used\n")
+      << "a password that protects nothing is not silently taken";
   EXPECT_TRUE(Contains(Kdb({"info", FPath}).Out, "Enciphered:           no\n"));
   TTerminalChild kdb({KDB_TOOL_PATH, "dump", FPath, "zboží"});
   EXPECT_EQ(kdb.Finish(), 0) << kdb.Screen();

@@ -445,6 +445,7 @@ struct TKDBErrorCode {
   X(KDBErrDamagedBlobPage, 30739, "BLOB page %d of the database file is damaged: %s") \
   X(KDBErrDamagedRecordPage, 30744, "Record page %d of the database file is damaged: the record page index of table %d lists it, but %s") \
   X(KDBErrIndexEntryWithoutRow, 30745, "An index entry names record (page %d, slot %d), which holds no row: the index or that record page is damaged") \
+  X(KDBErrPlainPageInEncipheredFile, 30746, "Page %d of the enciphered database file is stored plain: it was put into the file from elsewhere, and is not read") \
   X(KDBErrDatabaseFileHasLinks, 30737, "Cannot open database '%s' - the file has %d names (hard links); a change interrupted under one name would not be found under the others. Give it one name") \
   /* Pages and the page cache */ \
   X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \

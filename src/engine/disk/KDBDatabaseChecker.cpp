@@ -30,6 +30,9 @@ TKDBCheckReport TKDBDatabaseChecker::Run() {
 }
 
 std::string KDBUndecipheredPageProblem(int32_t pageNo, TKDBPageImageResult result, const uint8_t* page) {
+  if (result == pirPlainPage)
+    return "Page " + std::to_string(pageNo) + " is stored plain, though the file is enciphered (it was put into the "
+           "file from elsewhere).";
   if (result == pirCipherUnavailable)
     return "Page " + std::to_string(pageNo) + " is enciphered with cipher " +
            std::to_string(KDBDecodePageHeader(page).Cipherype) + ", which is not available.";
@@ -41,7 +44,7 @@ bool TKDBDatabaseChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& buffer)
   if (pageNo < 0 || pageNo >= FPageCount) return false;
   buffer.resize(LPageManager.GetPageSize());
   const TKDBPageImageResult result = LPageManager.ReadPageImage(pageNo, buffer.data());
-  if ((result == pirBadCRC || result == pirCipherUnavailable) && FUndecipheredPages.insert(pageNo).second)
+  if (KDBPageDoesNotDecipher(result) && FUndecipheredPages.insert(pageNo).second)
     Problem(KDBUndecipheredPageProblem(pageNo, result, buffer.data()));
   return result != pirMissing;
 }

@@ -75,6 +75,7 @@ void ReencipherBatch(TKDBDiskPageManager& pages, TKDBPageCipher* cipher, int32_t
       case pirBadCRC: throw EKDBException(KDBErrDecryptPage, {pageNo});
       case pirCipherUnavailable:
         throw EKDBException(KDBErrPageCipherUnavailable, {pageNo, KDBDecodePageHeader(image).Cipherype});
+      case pirPlainPage: throw EKDBException(KDBErrPlainPageInEncipheredFile, {pageNo});
     }
     if (StoreUnderNewKey(cipher, pageNo, image, pages.GetPageDataSize())) changed.push_back(pageNo);
   }

@@ -612,7 +612,10 @@ TKDBPageImageResult TKDBDiskPageManager::ReadPageImage(int32_t pageNo, uint8_t* 
 TKDBPageImageResult TKDBDiskPageManager::DecipherPageImage(int32_t pageNo, uint8_t* buffer) {
   if (!GetEncrypted() || !std::equal(buffer, buffer + 4, "KDBP")) return pirRead;
   const TKDBDiskPageHeader header = KDBDecodePageHeader(buffer);
-  if (header.Cipherype == cryNone || IsMapPageType(header.PageType)) return pirRead;
+  if (IsMapPageType(header.PageType)) return pirRead;
+  // A plain page where an enciphered one belongs was never written by the engine: copied in from
+  // another file, it would slip rows past the password, and be written back plain.
+  if (header.Cipherype == cryNone) return KDBPageTypeStaysPlain(header.PageType) ? pirRead : pirPlainPage;
   if (!FCipher || header.Cipherype != FCipher->Algorithm()) return pirCipherUnavailable;
   uint8_t* data = buffer + KDBDiskPageHeaderSize;
   FCipher->Decipher(data, data, GetPageDataSize(), TKDBPageCipher::PageTweak(pageNo));
@@ -628,6 +631,7 @@ bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
     if (result == pirBadCRC) throw EKDBException(KDBErrDecryptPage, {page.PageNo()});
     if (result == pirCipherUnavailable)
       throw EKDBException(KDBErrPageCipherUnavailable, {page.PageNo(), page.GetPageHeader().Cipherype});
+    if (result == pirPlainPage) throw EKDBException(KDBErrPlainPageInEncipheredFile, {page.PageNo()});
     return false;
   }
   // A page stored plain in an enciphered file (one of a direct-access file) is written back plain.

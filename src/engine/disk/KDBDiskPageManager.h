@@ -55,6 +55,7 @@ enum TKDBPageImageResult : uint8_t {
   pirMissing,            // the file ends before the page
   pirBadCRC,             // deciphered, the data area does not match the header's CRC32
   pirCipherUnavailable,  // enciphered with a cipher this file is not keyed for
+  pirPlainPage,          // stored plain in an enciphered file, though of a type that must not be
 };
 
 class TKDBDiskPageManager : public TKDBPageManager {

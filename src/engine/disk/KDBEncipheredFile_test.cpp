@@ -201,6 +201,29 @@ TEST_F(KDBEncipheredFileTest, AChangedByteOfAnEncipheredPageFailsItsCheck) {
                              "changed on disk).");
 }
 
+// A page of a plain file copied over a page of an enciphered one: its rows would be read
+// without the password and written back plain. It is refused, and the checker names it.
+TEST_F(KDBEncipheredFileTest, APlainPageCopiedIntoAnEncipheredFileIsRefused) {
+  const int32_t pageNo = CreateWithSecret("heslo");
+  const std::vector<uint8_t> enciphered = ReadFileBytes(FPath);
+  std::filesystem::remove(FPath);
+  ASSERT_EQ(CreateWithSecret(""), pageNo);
+  const std::vector<uint8_t> plain = ReadFileBytes(FPath);
+  std::vector<uint8_t> forged = enciphered;
+  const auto page = static_cast<std::ptrdiff_t>(KFirstPageOffset + static_cast<int64_t>(pageNo) * KDBDefaultPageSize);
+  std::copy(plain.begin() + page, plain.begin() + page + KDBDefaultPageSize, forged.begin() + page);
+  ASSERT_EQ(HeaderIn(forged, pageNo).Cipherype, 0);
+  WriteFileBytes(FPath, forged);
+
+  auto manager = Opened("heslo");
+  EXPECT_EQ(KDBRaisedBy([&] { TKDBPageGuard::Get(*manager, 0, pageNo, false, ptTableRecord); }).Code, 30746);
+  const std::vector<std::string> problems = TKDBDatabaseChecker(*manager).Run().Problems;
+  manager->CloseDatabase();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "Page " + std::to_string(pageNo) +
+                             " is stored plain, though the file is enciphered (it was put into the file from elsewhere).");
+}
+
 TEST_F(KDBEncipheredFileTest, CiphersThisBuildLacksAreRefusedByName) {
   CreateWithSecret("heslo");
   const std::vector<uint8_t> original = ReadFileBytes(FPath);

@@ -44,6 +44,14 @@ enum TKDBPageType : uint16_t {
   ptTableBlob = 11,
   ptTableIndex = 12,
 };
+// The pages an enciphered file keeps plain: the free-space maps and the pages of the
+// direct-access files (session slots, table locks), which other processes read as they are, and
+// pages that hold nothing. Every other page of an enciphered file must be enciphered.
+constexpr bool KDBPageTypeStaysPlain(uint16_t pageType) {
+  return pageType == ptUnknown || pageType == ptEmpty || pageType == ptEAM || pageType == ptPFS ||
+         pageType == ptActiveSessionList || pageType == ptTableLocks;
+}
+
 // Asked of GetPage: a page of any type is accepted.
 inline constexpr uint16_t KDBAnyPageType = 255;
 

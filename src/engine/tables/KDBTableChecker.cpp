@@ -223,7 +223,7 @@ bool TKDBTableChecker::ReadPage(int32_t pageNo, std::vector<uint8_t>& page) {
   if (pageNo < 0 || pageNo >= FPageCount) return false;
   page.resize(LPageManager.GetPageSize());
   const TKDBPageImageResult result = LPageManager.ReadPageImage(pageNo, page.data());
-  if ((result == pirBadCRC || result == pirCipherUnavailable) && FUndecipheredPages.insert(pageNo).second) {
+  if (KDBPageDoesNotDecipher(result) && FUndecipheredPages.insert(pageNo).second) {
     std::string problem = KDBUndecipheredPageProblem(pageNo, result, page.data());
     if (FCurrent) Problem(*FCurrent, problem);
     else FReport.Problems.push_back(std::move(problem));

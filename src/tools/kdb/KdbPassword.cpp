@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 #include "engine/base/KDBException.h"
+#include "engine/disk/KDBDiskHeaders.h"
 #include "platform/os/OSError.h"
 #include "tools/kdb/KdbHiddenInput.h"
 
@@ -16,6 +19,14 @@ namespace {
 
 // The content of the --password-file of this run, once it is read.
 std::optional<std::string> PasswordFromFile;
+
+// Whether the database file's header marks it enciphered (the file is open, so it is there).
+bool FileIsEnciphered(const std::string& path) {
+  TKDBDBHeaderBytes bytes{};
+  std::ifstream file(path, std::ios::binary);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return KDBDecodeDBHeader(bytes).Encrypted == KDBEncryptedFlag;
+}
 
 std::string AskHidden(std::string_view prompt) {
   std::optional<std::string> line = KdbReadHiddenLine(prompt);
@@ -77,6 +88,9 @@ TKDBPassword KdbOpenWithPassword(const std::string& path, const std::function<vo
   password.Password = given.value_or("");
   try {
     open(password);
+    // A password given for a plain file protects nothing: say so rather than let it seem to.
+    if (given && !given->empty() && !FileIsEnciphered(path))
+      std::cerr << "kdb: warning: '" << path << "' is not enciphered; the password given is not used\n";
     return password;
   } catch (const EKDBException& error) {
     if (error.NativeError() != KDBErrIncorrectPassword.Code || given) throw;
