@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "csv/KdbCsv.h"
@@ -33,11 +34,47 @@ std::string WithinDaysText(int32_t days) { return std::to_string(days) + (days =
 
 // ---- the table
 
+std::string HexEscape(std::string_view prefix, unsigned char byte) {
+  static constexpr char KDigits[] = "0123456789abcdef";
+  return std::string(prefix) + KDigits[byte >> 4] + KDigits[byte & 0x0F];
+}
+
+// The next character of Text at Index as the terminal or the printer is to get it: a control
+// character (C0, DEL, and C1 as UTF-8 writes it) escaped, so that no value moves the cursor,
+// rings the bell, starts a line or sends a command; anything else as it is. Index moves past it.
+std::string ShownCharacter(std::string_view text, size_t& index) {
+  const auto byte = static_cast<unsigned char>(text[index++]);
+  switch (byte) {
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte == 0x7F) return HexEscape("\\x", byte);
+  const auto next = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
+  if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+    ++index;
+    return HexEscape("\\u00", next);
+  }
+  return std::string(1, static_cast<char>(byte));
+}
+
+std::string Shown(const TExpiryText& value) {
+  const std::string_view text = value ? std::string_view(*value) : std::string_view();
+  std::string shown;
+  for (size_t index = 0; index < text.size();) shown += ShownCharacter(text, index);
+  return shown;
+}
+
 TLine TableLine(const TExpiringDelivery& delivery) {
   const auto date = [](const std::optional<int32_t>& day) { return day ? RegionalDate(*day) : std::string(); };
-  return {delivery.EAN.value_or(""),      delivery.Name.value_or(""),        date(delivery.DS),
-          date(delivery.DMT),             DaysText(delivery.DaysLeft),       delivery.Supplier.value_or(""),
-          delivery.Invoice.value_or(""),  delivery.Subcategory.value_or(""), delivery.Pieces.value_or("")};
+  return {Shown(delivery.EAN),      Shown(delivery.Name),        date(delivery.DS),
+          date(delivery.DMT),       DaysText(delivery.DaysLeft), Shown(delivery.Supplier),
+          Shown(delivery.Invoice),  Shown(delivery.Subcategory), Shown(delivery.Pieces)};
 }
 
 std::array<size_t, KColumnCount> ColumnWidths(const std::vector<TLine>& lines) {
@@ -67,6 +104,16 @@ void WriteNothingListed(const TExpiryReport& report, std::ostream& out) {
     out << ", s upozorněním ani do " << WithinDaysText(report.WithinDays) << ".\n";
   else
     out << " ani s upozorněním.\n";
+}
+
+// ---- the CSV
+
+// A spreadsheet takes a cell that begins with one of these for a formula; behind an apostrophe
+// it shows the text as it is.
+TKdbCsvCell SpreadsheetText(const TExpiryText& value) {
+  static constexpr std::string_view KFormulaStarts = "=+-@\t\r";
+  if (!value || value->empty() || KFormulaStarts.find(value->front()) == std::string_view::npos) return value;
+  return "'" + *value;
 }
 
 }  // namespace
@@ -111,15 +158,15 @@ void WriteExpiryCsv(const TExpiryReport& report, std::ostream& out) {
   for (const TExpiringDelivery& delivery : report.Deliveries) {
     const std::optional<int32_t>& daysLeft = delivery.DaysLeft;
     const TKdbCsvCell cells[] = {ExpiryGroupName(delivery.Place.Group, report.WithinDays),
-                                 delivery.EAN,
-                                 delivery.Name,
+                                 SpreadsheetText(delivery.EAN),
+                                 SpreadsheetText(delivery.Name),
                                  date(delivery.DS),
                                  date(delivery.DMT),
                                  daysLeft ? TKdbCsvCell(DaysText(daysLeft)) : std::nullopt,
-                                 delivery.Supplier,
-                                 delivery.Invoice,
-                                 delivery.Subcategory,
-                                 delivery.Pieces};
+                                 SpreadsheetText(delivery.Supplier),
+                                 SpreadsheetText(delivery.Invoice),
+                                 SpreadsheetText(delivery.Subcategory),
+                                 SpreadsheetText(delivery.Pieces)};
     writer.WriteRecord(cells);
   }
 }

@@ -5,10 +5,13 @@
 // and count, a heading line and a line per delivery, a blank line between groups. Columns are
 // as wide as their widest text in characters (names are UTF-8), two blanks apart; days left
 // stand to the right, the rest to the left; dates in the regional form. With no delivery a line
-// says so.
+// says so. Control characters in a value are shown escaped (\n, \t, \x1b, \u009b): none reaches
+// the terminal or the printer as it is.
 //
 // The CSV is the form of kdb dump (quoted texts, NULL empty, ISO dates, CRLF): a header, then a
-// record per delivery with the group's name in front.
+// record per delivery with the group's name in front. It is for spreadsheets: a text of the
+// database that begins with =, +, -, @, a tab or a carriage return gets an apostrophe in front,
+// so that it shows as text, not as a formula.
 
 #include <cstdint>
 #include <iosfwd>

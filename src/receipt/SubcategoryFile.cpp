@@ -26,28 +26,39 @@ QString DecodeText(const QByteArray& bytes) {
   return QString::fromStdString(CodePageToAnsi(bytes.toStdString(), "windows-1250"));
 }
 
-}  // namespace
-
-std::vector<QString> SplitSubcategoryLines(const QString& text) {
-  std::vector<QString> lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.push_back(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.mid(start));
-  return lines;
+// A line of no more UTF-16 units than MaxBytes may still be longer in UTF-8; one of more is
+// longer anyway and is not copied.
+void AddLine(QStringView line, size_t maxBytes, TSubcategoryList& list) {
+  const size_t number = list.Names.size() + list.TooLongLines.size() + 1;
+  if (static_cast<size_t>(line.size()) <= maxBytes && static_cast<size_t>(line.toUtf8().size()) <= maxBytes)
+    list.Names.push_back(line.toString());
+  else
+    list.TooLongLines.push_back(number);
 }
 
-std::vector<QString> LoadSubcategoryFile(const std::filesystem::path& path) {
+}  // namespace
+
+TSubcategoryList SplitSubcategoryLines(const QString& text, size_t maxBytes) {
+  TSubcategoryList list;
+  const QStringView view(text);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < view.size(); ++i) {
+    const QChar c = view[i];
+    if (c != u'\r' && c != u'\n') continue;
+    AddLine(view.sliced(start, i - start), maxBytes, list);
+    if (c == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < view.size()) AddLine(view.sliced(start), maxBytes, list);
+  return list;
+}
+
+TSubcategoryList LoadSubcategoryFile(const std::filesystem::path& path, size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError("Cannot open file", path);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw FileError("Cannot read file", path);
-  return SplitSubcategoryLines(DecodeText(QByteArray::fromStdString(bytes)));
+  return SplitSubcategoryLines(DecodeText(QByteArray::fromStdString(bytes)), maxBytes);
 }
 
 void SaveSubcategoryFile(const std::filesystem::path& path, const std::vector<QString>& names) {

@@ -2,7 +2,10 @@
 // saved when it closes; clicking a name filters the grid on it.
 
 #include <QSignalBlocker>
+#include <QStringList>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/ReceiptEnvironment.h"
@@ -20,6 +23,14 @@ int FindItem(const QListWidget* list, const QString& text) {
   return -1;
 }
 
+QString TooLongLinesMessage(const std::vector<size_t>& lines, int maxBytes) {
+  QStringList numbers;
+  for (const size_t line : lines) numbers << QString::number(line);
+  return QStringLiteral("Soubor podkat.prf: řádky delší, než může být název podkategorie (%1 bajtů), nebyly načteny: %2.")
+      .arg(maxBytes)
+      .arg(numbers.join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 void Tfrm_lhutnik::LoadSubcategories() {
@@ -29,11 +40,15 @@ void Tfrm_lhutnik::LoadSubcategories() {
     return;
   }
   std::exception_ptr loadError;
+  const int maxBytes = SubcategoryField()->Size();
+  std::vector<size_t> tooLongLines;
   {
     const QSignalBlocker blocker(list_table);
     list_table->clear();
     try {
-      for (const QString& name : LoadSubcategoryFile(path)) list_table->addItem(name);
+      TSubcategoryList list = LoadSubcategoryFile(path, static_cast<size_t>(maxBytes));
+      for (const QString& name : list.Names) list_table->addItem(name);
+      tooLongLines = std::move(list.TooLongLines);
     } catch (...) {
       loadError = std::current_exception();
     }
@@ -44,6 +59,7 @@ void Tfrm_lhutnik::LoadSubcategories() {
   dbPodkatChange();
   ApplyFilter(EqualsFilter("Podkategorie", lbPodkategorie->text().toStdString()));
   if (loadError) std::rethrow_exception(loadError);
+  if (!tooLongLines.empty()) MessageBoxes().ShowMessage(TooLongLinesMessage(tooLongLines, maxBytes));
 }
 
 void Tfrm_lhutnik::dbPodkatChange() {

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -130,6 +131,35 @@ TEST_F(KdbPasswordCli, CtrlCAtThePromptGivesTheTerminalItsEchoBack) {
   EXPECT_EQ(kdb.Finish(), 128 + SIGINT) << kdb.Screen();
   EXPECT_TRUE(kdb.Echoes());
   EXPECT_FALSE(std::filesystem::exists(FPath));
+}
+
+// Whether the terminal's echo is Echoing within a few seconds.
+bool EchoBecomes(const TTerminalChild& terminal, bool echoing) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (terminal.Echoes() != echoing && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return terminal.Echoes() == echoing;
+}
+
+// A shell with job control runs kdb as a job of its own: Ctrl+Z suspends it and gives the shell
+// the terminal, where the shell reads a line; fg then lets kdb go on.
+TEST_F(KdbPasswordCli, CtrlZAtThePromptLeavesTheEchoOnUntilTheJobGoesOn) {
+  TTerminalChild shell({"/bin/sh", "-m", "-c",
+                        std::string("'") + KDB_TOOL_PATH + "' create '" + FPath + "' --password; read line; fg"});
+  ASSERT_TRUE(shell.WaitFor("New password: ")) << shell.Screen();
+  ASSERT_FALSE(shell.Echoes());
+  shell.Type("tajn\x1a");
+  EXPECT_TRUE(EchoBecomes(shell, true)) << "suspended with the echo off\n" << shell.Screen();
+  shell.Type("\n");
+  ASSERT_TRUE(shell.WaitFor("New password: ")) << "the prompt shows again\n" << shell.Screen();
+  EXPECT_TRUE(EchoBecomes(shell, false)) << shell.Screen();
+  shell.Type(KPassword + "\n");
+  ASSERT_TRUE(shell.WaitFor("Repeat new password: ")) << shell.Screen();
+  shell.Type(KPassword + "\n");
+  EXPECT_EQ(shell.Finish(), 0) << shell.Screen();
+  ExpectPasswordHidden(shell.Screen());
+  EXPECT_TRUE(shell.Echoes());
+  EXPECT_TRUE(std::filesystem::exists(FPath));
 }
 
 TEST_F(KdbPasswordCli, GivenPasswordOpensTheFileInEveryCommand) {

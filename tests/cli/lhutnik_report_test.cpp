@@ -172,6 +172,33 @@ TEST_F(LhutnikReportTest, TheExitStatusTellsWhatHappened) {
   }
 }
 
+// Texts typed or imported into the database reach a terminal, a printer and a spreadsheet: the
+// table shows control characters escaped, the CSV keeps formulas from being run.
+TEST_F(LhutnikReportTest, HostileTextsAreShownNotRun) {
+  SetUpData({{"\x1b[2J8590000000015", "Mléko\a\nPROŠLÉ\tx\x7f", "1.6.2013", "", "", "", "", "=HYPERLINK(\"http://x\")",
+              "+1", "@SUM(A1)", "-2+3\x1b"},
+             {"8590000000022", "\u009b31mČervená", "2.6.2013", "", "", "", "", "\tTab", "\rCR", "Pečivo=", ""}});
+  const TProcessResult table = Report({"--date", "10.6.2013"});
+  EXPECT_EQ(table.ExitCode, 3) << table.Err;
+  EXPECT_EQ(table.Out,
+            "Lhůty ke dni 10.6.2013\n"
+            "\n"
+            "Prošlé (2)\n"
+            "EAN                   Název                     DS        DMT  Zbývá dní  Dodavatel               "
+            "Číslo faktury  Podkategorie  Počet Ks\n"
+            "\\x1b[2J8590000000015  Mléko\\x07\\nPROŠLÉ\\tx\\x7f  1.6.2013              -9  =HYPERLINK(\"http://x\")  "
+            "+1             @SUM(A1)      -2+3\\x1b\n"
+            "8590000000022         \\u009b31mČervená          2.6.2013              -8  \\tTab                   "
+            "\\rCR           Pečivo=\n");
+
+  const TProcessResult csv = Report({"--date", "10.6.2013", "--csv"});
+  EXPECT_EQ(csv.ExitCode, 3) << csv.Err;
+  EXPECT_TRUE(Contains(csv.Out, "\r\n\"Prošlé\",\"\x1b[2J8590000000015\",\"Mléko\a\nPROŠLÉ\tx\x7f\",\"2013-06-01\",,\"-9\","
+                                "\"'=HYPERLINK(\"\"http://x\"\")\",\"'+1\",\"'@SUM(A1)\",\"'-2+3\x1b\"\r\n"))
+      << csv.Out;
+  EXPECT_TRUE(Contains(csv.Out, ",\"'\tTab\",\"'\rCR\",\"Pečivo=\",\r\n")) << csv.Out;
+}
+
 // A window of another process has the file open and is in the middle of a stock-in: the report
 // neither waits for it nor sees the uncommitted delivery, and the window commits after it.
 TEST_F(LhutnikReportTest, AWindowAtWorkOnTheFileNeitherBlocksTheReportNorIsBlocked) {

@@ -2,6 +2,7 @@
 // add-subcategory dialog.
 
 #include <QListWidget>
+#include <chrono>
 
 #include "receipt/ReceiptFilters.h"
 #include "ReceiptWindowFixture.h"
@@ -211,6 +212,27 @@ TEST_F(TSubcategoryTest, ListInTheWindowsCodePageKeepsItsNames) {
   EXPECT_EQ(ReadFile("podkat.prf"), "Mléčné\r\nPečivo\r\nŠunky a žluťoučké sýry\r\n");
 }
 
+// A line longer than a name can be (a file damaged or made by something else) is reported and
+// left out; it takes neither the memory nor the time its length would.
+TEST_F(TSubcategoryTest, LinesLongerThanANameAreLeftOutWithAMessage) {
+  const int size = 100;
+  std::string longest;
+  for (int i = 0; i < size / 2; ++i) longest += "ě";
+  WriteFile("podkat.prf", "Pečivo\r\n" + std::string(10'000'000, 'x') + "\r\n" + longest + "\r\n" + longest +
+                              "e\r\nMléčné\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  Tfrm_lhutnik& window = Open();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_EQ(window.T1.FieldByName("Podkategorie").Size(), size);
+  ASSERT_EQ(window.list_table->count(), 3);
+  EXPECT_EQ(window.list_table->item(0)->text(), QStringLiteral("Pečivo"));
+  EXPECT_EQ(window.list_table->item(1)->text(), QString::fromStdString(longest));
+  EXPECT_EQ(window.podkat->itemText(2), QStringLiteral("Mléčné"));
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
+                            "Soubor podkat.prf: řádky delší, než může být název podkategorie (100 bajtů), nebyly "
+                            "načteny: 2, 4.")});
+}
+
 // A subcategory name, typed into the combo box or into the add dialog, is no longer than the
 // receipt record's "Podkategorie" holds, counted in bytes of UTF-8.
 TEST_F(TSubcategoryTest, NamesAreNoLongerThanTheRecordHolds) {
@@ -233,19 +255,20 @@ TEST_F(TSubcategoryTest, NamesAreNoLongerThanTheRecordHolds) {
 }
 
 TEST(TSubcategoryFile, ReadsEveryEncodingAndLineEnd) {
-  EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("a\r\nb\rc\n\nd")),
+  EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("a\r\nb\rc\n\nd"), 100).Names,
             (std::vector<QString>{"a", "b", "c", "", "d"}));
-  EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("\r\n")), std::vector<QString>{""});
-  EXPECT_TRUE(SplitSubcategoryLines(QString()).empty());
+  EXPECT_EQ(SplitSubcategoryLines(QStringLiteral("\r\n"), 100).Names, std::vector<QString>{""});
+  EXPECT_TRUE(SplitSubcategoryLines(QString(), 100).Names.empty());
 
   const TTestFolder folder;
   const std::filesystem::path path = folder.File("podkat.prf");
   const QString text = QStringLiteral("Mléčné\r\nPečivo\r\n");
   std::ofstream(path, std::ios::binary) << std::string("\xFF\xFE", 2)
                                         << std::string(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-  EXPECT_EQ(LoadSubcategoryFile(path), (std::vector<QString>{QStringLiteral("Mléčné"), QStringLiteral("Pečivo")}));
+  EXPECT_EQ(LoadSubcategoryFile(path, 100).Names,
+            (std::vector<QString>{QStringLiteral("Mléčné"), QStringLiteral("Pečivo")}));
   std::filesystem::remove(path);
-  EXPECT_THROW(LoadSubcategoryFile(path), std::runtime_error);
+  EXPECT_THROW(LoadSubcategoryFile(path, 100), std::runtime_error);
 }
 
 }  // namespace

@@ -15,9 +15,13 @@ namespace {
 constexpr std::array KStopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal's settings before echo went off and the signal actions before ours: what a stop
-// signal must put back. Written only while no handler of ours is installed.
+// signal must put back; the settings without echo and the prompt: what a continued program
+// sets and shows again. Written only while no handler of ours is installed.
 struct termios SavedTerminal;
+struct termios HiddenTerminal;
+std::string_view Prompt;
 std::array<struct sigaction, KStopSignals.size()> PreviousActions;
+struct sigaction PreviousSuspendAction;
 
 // Puts the terminal back, then lets the signal do what it did before (by default: end the
 // program). The signal is blocked while this runs and is delivered again when it returns.
@@ -29,17 +33,49 @@ void RestoreTerminalAndStop(int signalNumber) {
   raise(signalNumber);
 }
 
+void InstallSuspendHandler();
+
+// Ctrl+Z: the shell the program is suspended to gets the terminal as it was, echo included;
+// once continued (fg), the echo is off again and the prompt shows anew. Runs with SIGTSTP
+// blocked; the suspension happens when it is unblocked here.
+void SuspendWithTerminalRestored(int) {
+  const int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+  (void)!write(STDERR_FILENO, "\n", 1);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  // Continued (fg).
+  InstallSuspendHandler();
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &HiddenTerminal);
+  (void)!write(STDERR_FILENO, Prompt.data(), Prompt.size());
+  errno = savedErrno;
+}
+
+// A program whose suspension is ignored or handled by someone else is left as it is.
+void InstallSuspendHandler() {
+  struct sigaction action {};
+  action.sa_handler = SuspendWithTerminalRestored;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
 // Echo off for its lifetime. A newline is still echoed, so the cursor leaves the prompt's line.
 class TEchoOff {
  public:
-  TEchoOff() {
+  explicit TEchoOff(std::string_view prompt) {
     if (tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) throw EOSError("read the settings of the terminal", errno);
+    Prompt = prompt;
+    HiddenTerminal = SavedTerminal;
+    HiddenTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    HiddenTerminal.c_lflag |= ECHONL;
     InstallStopHandlers();
-    struct termios hidden = SavedTerminal;
-    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    hidden.c_lflag |= ECHONL;
     // What was typed ahead, before echo went off, is on the screen: it is dropped, not taken.
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden) != 0) {
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &HiddenTerminal) != 0) {
       const int error = errno;
       RestoreStopHandlers();
       throw EOSError("switch off the echo of the terminal", error);
@@ -62,9 +98,12 @@ class TEchoOff {
       sigaction(KStopSignals[i], nullptr, &PreviousActions[i]);
       if (PreviousActions[i].sa_handler != SIG_IGN) sigaction(KStopSignals[i], &action, nullptr);
     }
+    sigaction(SIGTSTP, nullptr, &PreviousSuspendAction);
+    if (PreviousSuspendAction.sa_handler == SIG_DFL) InstallSuspendHandler();
   }
   static void RestoreStopHandlers() {
     for (size_t i = 0; i < KStopSignals.size(); ++i) sigaction(KStopSignals[i], &PreviousActions[i], nullptr);
+    sigaction(SIGTSTP, &PreviousSuspendAction, nullptr);
   }
 };
 
@@ -76,7 +115,7 @@ std::optional<std::string> KdbReadHiddenLine(std::string_view prompt) {
   std::string line;
   bool complete = false;
   {
-    TEchoOff echoOff;
+    TEchoOff echoOff(prompt);
     // The prompt shows only once the echo is off: what is typed after it is never on the screen.
     std::cerr << prompt << std::flush;
     complete = static_cast<bool>(std::getline(std::cin, line));

@@ -10,5 +10,7 @@ bool KdbInputIsTerminal();
 
 // Prints prompt on standard error and reads one line from standard input (a terminal) with echo
 // switched off; answers nullopt at the end of input. The terminal gets its echo back afterwards,
-// also when the program is stopped by a signal while the line is being typed.
+// also when the program is stopped by a signal while the line is being typed. Suspended (Ctrl+Z)
+// at the prompt, the program leaves the echo on for the shell; continued, it switches the echo
+// off again and shows the prompt anew.
 std::optional<std::string> KdbReadHiddenLine(std::string_view prompt);
