@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBCursorTestSupport.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
+#include "engine/disk/KDBFaultFileSystem.h"
+#include "engine/tables/KDBTableChecker.h"
 #include "KDBRaised.h"
 #include "TestFolder.h"
 
@@ -162,6 +165,50 @@ TEST_F(KDBCursorEditingTest, BlobStreamsWriteAndReadARowsValue) {
   EXPECT_EQ(KDBRaisedBy([&] { read->Write("y", 1); }),
             (TKDBRaised{10115, "Cannot write to read only stream - Native error: 10115"}));
   reader->InternalCloseBLOB(note);
+}
+
+// The disk fails every read from some point of a multi-user insert on, each point in turn, with
+// the row's BLOB written or about to be: the post is refused with the cause as its message, and the
+// next row's commit stores no BLOB of the row that never was.
+TEST(KDBCursorFailedPostTest, ARefusedInsertLeavesNothingAndSaysWhy) {
+  TTestFolder folder;
+  const std::string path = folder.File("goods.kdb");
+  TCursorTestDatabase(path).CreateTable("Goods", {"Name:VARCHAR(20)", "Note:BLOB"});
+  TKDBFaultFileSystem faults;
+  TCursorTestDatabase database(path, true, false, {}, &faults);
+  auto cursor = database.Open("Goods");
+  const int32_t note = cursor->VisibleFieldNo("Note");
+  constexpr int64_t KMostReads = 100;
+  TTexts stored;
+  int32_t refused = 0;
+  for (int64_t nth = 1; nth <= KMostReads; ++nth) {
+    SCOPED_TRACE("reads fail from read " + std::to_string(nth) + " of the post on");
+    cursor->InternalInitRecord(cursor->RecordBuffer, true);
+    KDBSetFieldText(*cursor, "Name", "pear " + std::to_string(nth));
+    TKDBLocalBLOBStream* stream = cursor->InternalCreateBlobStream(true, false, note, bomWrite, false);
+    const std::string text(300, 'x');
+    stream->Write(text.data(), static_cast<int32_t>(text.size()));
+    cursor->InternalCloseBLOB(note);
+    faults.FailCall(fcRead, faults.Count(fcRead) + nth, EIO, 1000000);
+    cursor->InternalPost(true);
+    faults.Disarm();
+    if (cursor->FErrorCode == 0) {
+      stored.push_back("pear " + std::to_string(nth));
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(cursor->FErrorCode, -1);
+    EXPECT_NE(cursor->FErrorMessage, "") << "the refusal says why";
+    cursor->InternalCancel(true);
+    KDBInsertRow(*cursor, {{"Name", "fig " + std::to_string(nth)}});
+    stored.push_back("fig " + std::to_string(nth));
+    EXPECT_EQ(KDBColumn(*cursor, "Name"), stored);
+    const TKDBTableCheckReport report =
+        TKDBTableChecker(database.Session.DatabaseData().Files().PageManager()).Run();
+    EXPECT_EQ(report.Problems, TTexts{});
+  }
+  EXPECT_GT(refused, 0) << "no read of the post could be failed";
+  EXPECT_EQ(stored.back(), "pear " + std::to_string(refused + 1)) << "the post reads no more once it can";
 }
 
 }  // namespace

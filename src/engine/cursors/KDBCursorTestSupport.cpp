@@ -7,8 +7,9 @@
 #include "engine/base/KDBTypes.h"
 
 TCursorTestDatabase::TCursorTestDatabase(const std::string& path, bool multiUser, bool create,
-                                         const TKDBPassword& password) {
+                                         const TKDBPassword& password, TKDBFileSystem* fileSystem) {
   Session.FPassword = password;
+  Session.FFileSystem = fileSystem;
   Session.FDatabaseName = path;
   Session.FDatabaseFileName = path;
   Session.FMultiUser = multiUser;

@@ -10,11 +10,12 @@
 #include "engine/cursors/KDBLocalCursor.h"
 #include "engine/sessions/KDBLocalSession.h"
 
-// A new database file (replacing one) and a session connected to it; enciphered with a password.
+// A new database file (replacing one) and a session connected to it; enciphered with a password,
+// its files reached through the file system given.
 class TCursorTestDatabase {
  public:
   explicit TCursorTestDatabase(const std::string& path, bool multiUser = false, bool create = true,
-                               const TKDBPassword& password = {});
+                               const TKDBPassword& password = {}, TKDBFileSystem* fileSystem = &KDBOSFileSystem());
   ~TCursorTestDatabase();
 
   // Fields "Name:TYPE[(SIZE)]" (TYPE as SQL names it: VARCHAR, INTEGER, DATE, ...); indexes

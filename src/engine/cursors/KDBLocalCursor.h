@@ -12,6 +12,7 @@
 // under the table's shared lock and changes take the table and row locks between processes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,7 @@ class TKDBLocalCursor : public TKDBCursor {
   bool PostLockTaken(TKDBLockType lockType);
   bool WaitForTableLock(TKDBLockType lockType, int32_t tries, int32_t sleepMs);
   void ReleaseEditLocks();
+  void RunPostChange(int32_t refusedCode, const std::function<bool()>& change);
   void PostInsert();
   void PostUpdate();
   bool MultiUserDiskTable() const;

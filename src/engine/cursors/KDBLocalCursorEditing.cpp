@@ -111,9 +111,19 @@ void TKDBLocalCursor::ReleaseEditLocks() {
 
 // ---- post ----------------------------------------------------------------------------------------
 
+// A row change the table refuses or fails (the disk full, say) leaves the code of its kind and,
+// when the table raised, the cause as the message; the table has undone the change already.
+void TKDBLocalCursor::RunPostChange(int32_t refusedCode, const std::function<bool()>& change) {
+  try {
+    if (!change()) FErrorCode = refusedCode;
+  } catch (const EKDBException& e) {
+    FErrorCode = refusedCode;
+    FErrorMessage = e.what();
+  }
+}
+
 void TKDBLocalCursor::PostInsert() {
-  TKDBDiskTableData& table = TableData();
-  if (!table.InsertRecord(*this)) FErrorCode = KInsertRefused;
+  RunPostChange(KInsertRefused, [this] { return TableData().InsertRecord(*this); });
 }
 
 void TKDBLocalCursor::PostUpdate() {
@@ -123,7 +133,7 @@ void TKDBLocalCursor::PostUpdate() {
   if (!read) FErrorCode = KUpdatedRowGone;
   else if (!FEditRecordBuffer.empty() && !table.FieldManager().CompareRecordBuffers(stored.data(), FEditRecordBuffer.data()))
     FErrorCode = KUpdatedRowChanged;
-  else if (!table.UpdateRecord(*this)) FErrorCode = KUpdateRefused;
+  else RunPostChange(KUpdateRefused, [&] { return table.UpdateRecord(*this); });
 }
 
 void TKDBLocalCursor::InternalPost(bool toInsert) {

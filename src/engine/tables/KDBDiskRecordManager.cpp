@@ -98,21 +98,19 @@ int32_t TKDBDiskRecordManager::PageForNewRecord(int32_t sessionID) {
   return page->PageNo();
 }
 
+// A row that cannot be stored (no page to be had, the disk refusing) raises the cause: the caller
+// undoes the rest of the row's change and passes the reason on.
 bool TKDBDiskRecordManager::AddRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID& recordID) {
-  try {
-    const int32_t pageNo = PageForNewRecord(sessionID);
-    {
-      TKDBPageGuard page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, ptTableRecord);
-      MemRecordBufferToDiskRecordBuffer(*LFieldDefs, recordBuffer, FTempDiskRecordBuffer.data());
-      recordID = Controller(page).AddRecord(FTempDiskRecordBuffer.data());
-    }
-    ++FRecordCount;
-    ++FTableState;
-    FRecordPageIndex.AddRecord(sessionID, pageNo, 1);
-    return true;
-  } catch (const EKDBException&) {
-    return false;  // the caller reports the failed insert
+  const int32_t pageNo = PageForNewRecord(sessionID);
+  {
+    TKDBPageGuard page = TKDBPageGuard::Get(*LPageManager, sessionID, pageNo, true, ptTableRecord);
+    MemRecordBufferToDiskRecordBuffer(*LFieldDefs, recordBuffer, FTempDiskRecordBuffer.data());
+    recordID = Controller(page).AddRecord(FTempDiskRecordBuffer.data());
   }
+  ++FRecordCount;
+  ++FTableState;
+  FRecordPageIndex.AddRecord(sessionID, pageNo, 1);
+  return true;
 }
 
 bool TKDBDiskRecordManager::UpdateRecord(int32_t sessionID, const uint8_t* recordBuffer, TKDBPageItemID recordID) {

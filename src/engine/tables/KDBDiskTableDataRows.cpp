@@ -31,16 +31,22 @@ void TKDBDiskTableData::CommitRowChange(TKDBTableCursor& cursor) {
   if (!cursor.InBatchUpdate) ApplyChanges(cursor.SessionID, cursor.InTransaction);
 }
 
-// A change that fails half way leaves nothing of itself behind: the session's pages go back to
-// the last commit (unless a transaction or batch owns them, whose owner rolls back).
+// A change that fails half way, raising or refused, leaves nothing of itself behind: the
+// session's pages (a BLOB already written among them) go back to the last commit, unless a
+// transaction or batch owns them, whose owner rolls back.
 template <typename TChange>
 bool TKDBDiskTableData::RunRowChange(TKDBTableCursor& cursor, TChange change) {
-  try {
-    return change();
-  } catch (...) {
+  const auto undo = [&] {
     if (!cursor.InTransaction && !cursor.InBatchUpdate) CancelChanges(cursor.SessionID, false);
+  };
+  try {
+    if (change()) return true;
+  } catch (...) {
+    undo();
     throw;
   }
+  undo();
+  return false;
 }
 
 bool TKDBDiskTableData::InsertRecord(TKDBTableCursor& cursor) {
