@@ -39,8 +39,16 @@ std::string KDBEngineErrorText(int32_t errorCode) {
   return {};
 }
 
+// The fixed text of the outcome, followed by its cause when the engine gave one (the disk's
+// message, say): a refusal says why. -8 is the failed check's own message.
+static std::string OutcomeText(int32_t errorCode, const std::string& cause) {
+  const std::string fixed = errorCode == -8 ? "" : KDBEngineErrorText(errorCode);
+  if (fixed.empty() || cause.empty()) return fixed.empty() ? cause : fixed;
+  return fixed + ": " + cause;
+}
+
 EKDBEngineError::EKDBEngineError(int32_t errorCode, const std::string& errMessage)
-    : EKDBEngineError(errorCode, errorCode == -8 ? errMessage : KDBEngineErrorText(errorCode), 0) {}
+    : EKDBEngineError(errorCode, OutcomeText(errorCode, errMessage), 0) {}
 
 EKDBEngineError::EKDBEngineError(int32_t errorCode, std::string text, int)
     : EDatabaseError("Kestrel Engine Error # " + std::to_string(errorCode) + " " + text),

@@ -69,7 +69,12 @@ TEST(EKDBEngineError, MessageCarriesCodeAndFixedText) {
   EXPECT_EQ(check.ErrorMessage(), "Field 'Název' must have a value");
   EXPECT_STREQ(check.what(), "Kestrel Engine Error # -8 Field 'Název' must have a value");
 
-  EKDBEngineError unknown(-99, "ignored");
+  // A refusal says why after its fixed text, when the engine gave the cause.
+  EKDBEngineError refused(-1, "No space left on device");
+  EXPECT_STREQ(refused.what(), "Kestrel Engine Error # -1 Error adding record: No space left on device");
+  EXPECT_STREQ(EKDBEngineError(-1, "").what(), "Kestrel Engine Error # -1 Error adding record");
+
+  EKDBEngineError unknown(-99, "");
   EXPECT_STREQ(unknown.what(), "Kestrel Engine Error # -99 ");
   const EDatabaseError& asFrameworkError = unknown;
   EXPECT_EQ(asFrameworkError.what(), std::string("Kestrel Engine Error # -99 "));
