@@ -1,5 +1,6 @@
 #include "platform/data/StringFields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -24,8 +25,8 @@ bool IsGuidText(const std::string& text) {
 }  // namespace
 
 std::string TStringField::AsString() const {
-  std::vector<char> buffer(static_cast<size_t>(DataSize()), '\0');
-  if (!GetData(buffer.data())) return {};
+  std::vector<char> buffer(static_cast<size_t>(std::max(DataSize(), 0)), '\0');
+  if (buffer.empty() || !GetData(buffer.data())) return {};
   buffer.back() = '\0';
   return std::string(buffer.data());
 }
