@@ -9,6 +9,7 @@
 
 #include "engine/base/KDBException.h"
 #include "engine/base/KDBLittleEndian.h"
+#include "engine/disk/KDBDiskHeaders.h"
 #include "platform/os/OSError.h"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr std::array<uint8_t, 8> KDBJournalMagic{'K', 'D', 'B', 'J', 'R', 'N', '
 constexpr std::array<uint8_t, 8> KDBJournalMagicWithoutState{'K', 'D', 'B', 'J', 'R', 'N', 'L', '1'};
 constexpr int64_t KDBJournalHeaderSize = 32;
 constexpr int64_t KDBJournalHeaderSizeWithoutState = 28;
-// Where the database header keeps its State (the header starts the file).
-constexpr int64_t KDBDatabaseStateOffset = 38;
 constexpr int64_t KDBJournalRecordHeaderSize = 16;
 
 uint32_t Crc(uint32_t crc, const uint8_t* bytes, size_t count) {
@@ -134,9 +133,10 @@ const std::string& TKDBRollbackJournal::JournalName() const {
 bool TKDBRollbackJournal::Exists() const { return FileSystem().FileExists(JournalName()); }
 
 int32_t TKDBRollbackJournal::DatabaseState() {
-  uint8_t state[4] = {};
-  FDatabase.ReadBuffer(state, KDBErrReadBeforeImage, KDBDatabaseStateOffset, sizeof state);
-  return KDBGetLE<int32_t>(state);
+  // The database header starts the file.
+  TKDBDBHeaderBytes header{};
+  FDatabase.ReadBuffer(header.data(), KDBErrReadBeforeImage, 0, header.size());
+  return KDBDecodeDBHeader(header).State;
 }
 
 void TKDBRollbackJournal::Begin(bool durable) {
@@ -236,8 +236,7 @@ std::vector<int32_t> TKDBRollbackJournal::RollBack() {
   FInSection = false;
   if (!FStarted) return {};
   CloseJournal();
-  std::vector<int32_t> freshPages = PutBack();
-  RemoveJournal(true);
+  std::vector<int32_t> freshPages = PutBackAndRemove();
   FStarted = false;
   return freshPages;
 }
@@ -246,12 +245,17 @@ std::vector<int32_t> TKDBRollbackJournal::Recover() {
   if (!Exists()) return {};
   FFileName = JournalName();
   if (FDatabase.AccessMode() == amReadOnly) throw EKDBException(KDBErrJournalNeedsWriter, {FDatabase.FileName()});
-  std::vector<int32_t> freshPages = PutBack();
-  RemoveJournal(true);
-  return freshPages;
+  return PutBackAndRemove();
 }
 
-std::vector<int32_t> TKDBRollbackJournal::PutBack() {
+std::vector<int32_t> TKDBRollbackJournal::PutBackAndRemove() {
+  std::optional<std::vector<int32_t>> freshPages = PutBack();
+  if (!freshPages) return {};  // set aside: nothing of it was played, and it is gone from its name
+  RemoveJournal(true);
+  return std::move(*freshPages);
+}
+
+std::optional<std::vector<int32_t>> TKDBRollbackJournal::PutBack() {
   TKDBJournalContents contents;
   try {
     const std::unique_ptr<TKDBFile> journal = FileSystem().OpenFile(FFileName, faRead, fsDenyNone);
@@ -260,10 +264,10 @@ std::vector<int32_t> TKDBRollbackJournal::PutBack() {
     throw EKDBException(KDBErrCannotReadJournal, {FFileName, error.what()});
   }
   // A journal without a valid header was cut short before anything it protects was touched.
-  if (!contents.Valid) return {};
+  if (!contents.Valid) return std::vector<int32_t>{};
   if (contents.DatabaseState && !StateBelongsToJournal(DatabaseState(), *contents.DatabaseState)) {
     SetAside();
-    return {};
+    return std::nullopt;
   }
   for (size_t i = 0; i < contents.Regions.size(); ++i)
     FDatabase.WriteBuffer(contents.Images[i].data(), KDBErrRestoreBeforeImage, contents.Regions[i].Offset,
@@ -287,7 +291,6 @@ void TKDBRollbackJournal::SetAside() {
 
 void TKDBRollbackJournal::RemoveJournal(bool syncFolder) {
   try {
-    if (!FileSystem().FileExists(FFileName)) return;  // set aside: nothing of it was played
     FileSystem().DeleteFile(FFileName);
     if (syncFolder) FileSystem().SyncFolder(FFileName);
   } catch (const EOSError& error) {

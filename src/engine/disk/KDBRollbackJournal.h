@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -101,8 +102,11 @@ class TKDBRollbackJournal {
   void EncodeFreshPages(const std::vector<int32_t>& freshPages, std::vector<uint8_t>& records) const;
   void AppendToJournal(const std::vector<uint8_t>& bytes);
   // Writes the valid records of the journal file back into the database file and restores its
-  // size; the journal file stays.
-  std::vector<int32_t> PutBack();
+  // size; the journal file stays. Nullopt when the journal does not belong to the file: it is set
+  // aside instead, and nothing of it is written.
+  std::optional<std::vector<int32_t>> PutBack();
+  // PutBack, then the journal goes; answers the fresh pages it noted.
+  std::vector<int32_t> PutBackAndRemove();
   // With syncFolder, the removal reaches the disk before this returns.
   void RemoveJournal(bool syncFolder);
   void CloseJournal();

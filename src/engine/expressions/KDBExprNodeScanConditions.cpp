@@ -74,14 +74,8 @@ enum class TOrderKind { Text, Number, Time, Other };
 
 TOrderKind OrderKindOf(TKDBBaseFieldType type) {
   if (IsStringBaseType(type)) return TOrderKind::Text;
-  switch (type) {
-    case bftSignedInt8: case bftSignedInt16: case bftSignedInt32: case bftSignedInt64:
-    case bftUnsignedInt8: case bftUnsignedInt16: case bftUnsignedInt32:
-    case bftSingle: case bftDouble: case bftExtended: case bftCurrency: case bftLogical:
-      return TOrderKind::Number;
-    case bftDate: case bftTime: case bftDateTime: return TOrderKind::Time;
-    default: return TOrderKind::Other;
-  }
+  if (IsNumericBaseType(type) || type == bftLogical) return TOrderKind::Number;
+  return IsDateTimeBaseType(type) ? TOrderKind::Time : TOrderKind::Other;
 }
 
 // Whether the row test, comparing a field of FieldType with a value of ValueType in their
