@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/cursors/KDBConsistentRead.h"
 #include "engine/cursors/KDBLocalCursor.h"
 #include "platform/locale/Collation.h"
 #include "platform/locale/DateTimeText.h"
@@ -147,6 +148,7 @@ TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_
   report.WithinDays = withinDays;
   TReceiptSession connection(databaseFile, true, false);
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
+  const TKDBConsistentRead oneState(*cursor);
   TExpiryReader reader(*cursor, report);
   const std::string beforeEnd = " < '" + DateToStr(static_cast<TDateTime>(reportDay) + withinDays + 1) + "'";
   for (const std::vector<std::string>& columns : ColumnsByRead(*cursor)) {

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,14 +67,49 @@ TEST_F(KdbFaultsCli, AWalkStoppedByATableLockedTooLongFailsAndChangesNothing) {
 
   auto dump = std::async(std::launch::async, [&] { return Kdb({"dump", FPath, KTable}); });
   auto removal = std::async(std::launch::async, [&] { return Kdb({"delete", FPath, KTable, "--filter", "Writer = 0"}); });
-  for (const TProcessResult& r : {dump.get(), removal.get()}) {
-    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
-    EXPECT_TRUE(Contains(r.Err, "could not be read to the end: the table stayed locked")) << r.Err;
-    EXPECT_FALSE(Contains(r.Out, "deleted")) << r.Out;
-  }
+  const TProcessResult dumped = dump.get();
+  EXPECT_EQ(dumped.ExitCode, 1) << dumped.Out << dumped.Err;
+  EXPECT_TRUE(Contains(dumped.Err, "Another program keeps it locked for a change")) << dumped.Err;
+  const TProcessResult removed = removal.get();
+  EXPECT_EQ(removed.ExitCode, 1) << removed.Out << removed.Err;
+  EXPECT_TRUE(Contains(removed.Err, "could not be read to the end: the table stayed locked")) << removed.Err;
+  EXPECT_FALSE(Contains(removed.Out, "deleted")) << removed.Out;
   holder.Send("unlock RW");
   ASSERT_EQ(holder.Answer(), "released");
   EXPECT_EQ(Count(), "50\n");
+}
+
+// Another program imports five rows a transaction while dumps and counts run: each of them sees
+// every import whole or not at all.
+TEST_F(KdbFaultsCli, DumpsAndCountsBesideCommittingImportsSeeWholeTransactions) {
+  constexpr int KImports = 30;
+  constexpr int KRowsEach = 5;
+  auto writer = std::async(std::launch::async, [&] {
+    std::string failures;
+    for (int i = 0; i < KImports; ++i) {
+      // Keys spread over the whole index order: a walk in that order meets the rows apart.
+      std::string rows = "\"Key\",\"Writer\"\r\n";
+      for (int j = 1; j <= KRowsEach; ++j) rows += "\"k" + std::to_string(j * 9) + "_" + std::to_string(i) + "\",\"0\"\r\n";
+      const std::string csv = FFolder.WriteFile("five" + std::to_string(i) + ".csv", rows);
+      const TProcessResult r = Kdb({"import", FPath, KTable, csv});
+      if (r.ExitCode != 0) failures += r.Err;
+    }
+    return failures;
+  });
+  int reads = 0;
+  while (writer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    const TProcessResult dump = Kdb({"dump", FPath, KTable, "--index", "Key"});
+    ASSERT_EQ(dump.ExitCode, 0) << dump.Err;
+    const auto rows = std::count(dump.Out.begin(), dump.Out.end(), '\n') - 1;
+    EXPECT_EQ(rows % KRowsEach, 0) << "a dump saw " << rows << " rows";
+    const TProcessResult count = Kdb({"count", FPath, KTable, "--filter", "Writer = 0"});
+    ASSERT_EQ(count.ExitCode, 0) << count.Err;
+    EXPECT_EQ(std::stoi(count.Out) % KRowsEach, 0) << "a count saw " << count.Out;
+    ++reads;
+  }
+  EXPECT_EQ(writer.get(), "");
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(Count(), std::to_string(50 + KImports * KRowsEach) + "\n");
 }
 
 // kdb run by someone file permissions bind: the test's own user, or nobody when the test runs as

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "engine/cursors/KDBConsistentRead.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbTableAccess.h"
@@ -18,6 +19,7 @@ int RunCount(std::span<const std::string_view> args, std::ostream& out, std::ost
   TKdbDatabaseSession database(parsed->Positionals[0]);
   auto cursor = database.OpenTable(parsed->Positionals[1]);
   KdbActivateFilter(*cursor, *parsed);
+  const TKDBConsistentRead oneState(*cursor);
   out << cursor->GetRecordCount() << "\n";
   return KdbExitOk;
 }

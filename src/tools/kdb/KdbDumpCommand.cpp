@@ -3,6 +3,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "engine/cursors/KDBConsistentRead.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
 #include "tools/kdb/KdbTableAccess.h"
@@ -29,6 +30,7 @@ int RunDump(std::span<const std::string_view> args, std::ostream& out, std::ostr
   KdbActivateFilter(*cursor, *parsed);
   TKdbCsvWriter writer(out);
   writer.WriteHeader(KdbFieldNames(*cursor));
+  const TKDBConsistentRead oneState(*cursor);
   cursor->InternalFirst();
   bool planShown = false;
   while (KdbNextRow(*cursor)) {
