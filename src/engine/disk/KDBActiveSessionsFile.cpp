@@ -58,6 +58,12 @@ void TKDBActiveSessionsFile::MultiUserDisconnect(int32_t sessionID) {
   });
 }
 
+bool TKDBActiveSessionsFile::HoldIdleSlot(int32_t slot) {
+  return UnderFileLock(KDBErrUnlockSessionsOnConnect, [&] { return FHandle.LockByte(slot); });
+}
+
+void TKDBActiveSessionsFile::ReleaseIdleSlot(int32_t slot) { MultiUserDisconnect(slot); }
+
 bool TKDBActiveSessionsFile::SingleUserConnect() {
   return UnderFileLock(KDBErrUnlockSessionsOnSingleUserConnect, [this] {
     if (FHandle.IsRegionLocked(0, FMaxSessionCount)) return false;

@@ -37,6 +37,10 @@ class TKDBActiveSessionsFile {
   bool SingleUserConnect();
   // Unlocks every slot; 20241 when the file lock cannot be released.
   void SingleUserDisconnect();
+  // Locks a slot nobody holds, for work on what its last holder left behind (false when somebody
+  // holds it, this process included); ReleaseIdleSlot gives it back.
+  bool HoldIdleSlot(int32_t slot);
+  void ReleaseIdleSlot(int32_t slot);
   // The slots locked by anyone, this process included; 30484 when the file lock cannot be
   // released.
   int32_t GetDBFileConnectionsCount();

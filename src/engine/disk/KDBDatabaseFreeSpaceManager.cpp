@@ -83,6 +83,11 @@ bool TKDBDatabaseFreeSpaceManager::GetPageUsageFromPFS(int32_t pageNo) {
   return (page->GetPageData()[bit / 8] >> (bit % 8)) & 1;
 }
 
+bool TKDBDatabaseFreeSpaceManager::IsTaken(int32_t pageNo) {
+  LoadHeaderCounters();
+  return pageNo >= 0 && pageNo < FTotalPageCount && !IsSystemPage(pageNo) && GetPageUsageFromPFS(pageNo);
+}
+
 void TKDBDatabaseFreeSpaceManager::SetPFSBit(int32_t pageNo, bool used) {
   if (pageNo < 0 || pageNo >= FTotalPageCount)
     throw EKDBException(KDBErrSetPFSBitOutOfRange, {pageNo, FTotalPageCount});

@@ -36,6 +36,7 @@ class TKDBDatabaseFreeSpaceManager : public TKDBFreeSpaceManager {
   // free page).
   void FreePage(int32_t pageNo) override;
   void CheckPageNoForSystemPages(int32_t pageNo) const override;
+  bool IsTaken(int32_t pageNo) override;
 
   // Whether the page's PFS bit is set; false without reading when its PFS page lies beyond the
   // last used page.

@@ -108,16 +108,37 @@ int32_t TKDBDiskDatabaseFiles::ConnectSession(bool& multiUser, bool& repairNeede
     int32_t sessionID = 0;
     if (FMultiUser) {
       sessionID = FActiveSessionsFile->MultiUserConnect();
+      GiveBackPagesLeftOnIdleSlots(sessionID);
     } else if (first) {
       FHoldsAllSlots = FActiveSessionsFile->SingleUserConnect();
       // Another process has the database open: this one may only read it.
       if (!FHoldsAllSlots) FReadOnly = true;
+      else GiveBackPagesLeftOnIdleSlots(0);
     }
     FSessionIDs.insert(sessionID);
     return sessionID;
   } catch (...) {
     if (first) CloseDatabase();
     throw;
+  }
+}
+
+void TKDBDiskDatabaseFiles::GiveBackPagesLeftOnIdleSlots(int32_t ownSlot) {
+  if (FReadOnly || FPageManager->ReadOnly()) return;
+  for (int32_t slot = 0; slot < FActiveSessionsFile->MaxSessionCount(); ++slot) {
+    if (!FPageManager->HasPagesLeftOn(slot)) continue;
+    // A single-user opener holds every slot; another slot's holder may be alive and at work.
+    if (slot == ownSlot || !FMultiUser) {
+      FPageManager->GiveBackPagesLeftOn(slot);
+    } else if (FActiveSessionsFile->HoldIdleSlot(slot)) {
+      try {
+        FPageManager->GiveBackPagesLeftOn(slot);
+      } catch (...) {
+        FActiveSessionsFile->ReleaseIdleSlot(slot);
+        throw;
+      }
+      FActiveSessionsFile->ReleaseIdleSlot(slot);
+    }
   }
 }
 

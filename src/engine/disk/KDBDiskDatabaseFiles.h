@@ -89,6 +89,10 @@ class TKDBDiskDatabaseFiles {
   // The start page the directory gives for the file type; 30712 when it lists none.
   int32_t DirectoryEntry(TKDBDBFileType fileType) const;
   TKDBTableListFile& OpenedTableList(const TKDBErrorCode& notOpened) const;
+  // Pages that transactions of processes which held a slot took and never committed go back to
+  // the maps: on the session's own slot and on every slot nobody holds (nothing for a database
+  // this process may only read).
+  void GiveBackPagesLeftOnIdleSlots(int32_t ownSlot);
   void ReleaseSlots(int32_t sessionID);
 
   std::recursive_mutex& FCSect;

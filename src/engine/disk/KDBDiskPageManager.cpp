@@ -498,17 +498,56 @@ void TKDBDiskPageManager::ApplyChanges(int32_t sessionID, bool flush) {
   // Committing into a file that lost its name would lose the commit for everybody else.
   FDatabaseFile.CheckFileIdentity();
   TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnCommit, flush);
+  bool journalHoldsNewPages = false;
   try {
+    // From here on the journal answers for the new pages: undone, it gives them back.
+    FTakenPages.Forget(sessionID);
     JournalSessionChanges(sessionID);
+    journalHoldsNewPages = true;
     WriteCommit(sessionID);
     section.Done();
   } catch (...) {
     section.RollBack();
-    // What was written is undone; what the session had is gone with it (the pages it took from
-    // the free-space maps stay taken).
+    // What was written is undone; what the session had is gone with it.
+    if (!journalHoldsNewPages)
+      if (const TKDBSessionPageInfo* info = FindSessionPageInfo(sessionID))
+        GiveBackPagesOfFailedCommit(info->AddedPageNumbers);
     ForgetSessionChanges(sessionID);
     throw;
   }
+}
+
+void TKDBDiskPageManager::GiveBackPagesOfFailedCommit(const std::vector<int32_t>& pageNumbers) noexcept {
+  try {
+    // The journal of the undone section may have given some back already.
+    std::vector<int32_t> stillTaken;
+    for (const int32_t pageNo : pageNumbers)
+      if (FreeSpace().IsTaken(pageNo)) stillTaken.push_back(pageNo);
+    GiveBackFreshPages(stillTaken);
+  } catch (...) {
+    // The pages stay taken: space lost, nothing wrong; the commit's own failure is what counts.
+  }
+}
+
+void TKDBDiskPageManager::NotePageTaken(int32_t sessionID, int32_t pageNo) {
+  // The system session's pages are committed at once, under the header lock.
+  if (sessionID >= 0) FTakenPages.Note(sessionID, pageNo, FDBHeader.State);
+}
+
+void TKDBDiskPageManager::ForgetTakenPages(int32_t sessionID) { FTakenPages.Forget(sessionID); }
+
+void TKDBDiskPageManager::GiveBackPagesLeftOn(int32_t slot) {
+  std::lock_guard lock(FCSect);
+  if (!FTakenPages.Exists(slot)) return;
+  // One section: the pages go back and the record goes with them, or neither does.
+  TKDBHeaderSection section(*this, KDBErrDatabaseLockedOnOpen);
+  ReadDBHeader();
+  const std::optional<std::vector<int32_t>> left = FTakenPages.LeftOn(slot, FDBHeader.State);
+  if (!left) return;
+  for (const int32_t pageNo : *left)
+    if (FreeSpace().IsTaken(pageNo)) FreeSpace().FreePage(pageNo);
+  FTakenPages.RemoveLeft(slot);
+  section.Done();
 }
 
 void TKDBDiskPageManager::JournalSessionChanges(int32_t sessionID) {

@@ -33,6 +33,7 @@
 #include "engine/disk/KDBPageCipher.h"
 #include "engine/disk/KDBPageManager.h"
 #include "engine/disk/KDBRollbackJournal.h"
+#include "engine/disk/KDBTakenPagesRecord.h"
 
 inline constexpr uint16_t KDBDefaultPageSize = 4096;
 inline constexpr uint16_t KDBDefaultPageCountInExtent = 8;
@@ -167,6 +168,10 @@ class TKDBDiskPageManager : public TKDBPageManager {
   bool ReadOnly() const { return FDatabaseFile.AccessMode() == amReadOnly; }
   TKDBDatabaseFile& DatabaseFile() { return FDatabaseFile; }
   TKDBRollbackJournal& Journal() { return FJournal; }
+  // Gives back the pages a transaction of a process that held the slot had taken and never
+  // committed (see TKDBTakenPagesRecord); the caller holds the slot.
+  void GiveBackPagesLeftOn(int32_t slot);
+  bool HasPagesLeftOn(int32_t slot) { return FTakenPages.Exists(slot); }
   TKDBFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
   TKDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
   int64_t OffsetToDBHeader() const { return FOffsetToDBHeader; }
@@ -177,6 +182,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
  protected:
   void InternalAddPage(TKDBPage& page) override;
   void InternalRemovePage(int32_t pageNo) override;
+  void NotePageTaken(int32_t sessionID, int32_t pageNo) override;
+  void ForgetTakenPages(int32_t sessionID) override;
 
  private:
   void SetFileOffsets(int64_t headerOffset, int64_t lockedBytesSize);
@@ -208,10 +215,14 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // Pages an undone change had taken from the maps and nothing refers to go back.
   void GiveBackFreshPages(const std::vector<int32_t>& pageNumbers);
   void GiveBackFreshPagesFoundAtOpen();
+  // After a commit failed before its journal held its new pages: those still taken go back
+  // (the caller holds the header lock). Their space is lost when that fails too.
+  void GiveBackPagesOfFailedCommit(const std::vector<int32_t>& pageNumbers) noexcept;
 
   std::unique_ptr<TKDBFreeSpaceManager> FDatabaseFreeSpaceManager;
   TKDBDatabaseFile FDatabaseFile;
   TKDBRollbackJournal FJournal{FDatabaseFile};
+  TKDBTakenPagesRecord FTakenPages{FDatabaseFile};
   TKDBDBHeader FDBHeader;
   TKDBCryptoHeader FCryptoHeader;
   TKDBPassword FPassword;

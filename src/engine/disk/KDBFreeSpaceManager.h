@@ -13,4 +13,7 @@ class TKDBFreeSpaceManager {
   virtual void FreePage(int32_t pageNo) = 0;
   // Refuses the numbers of the allocator's own bookkeeping pages (30434).
   virtual void CheckPageNoForSystemPages(int32_t pageNo) const = 0;
+  // Whether the number is a page of the file marked in use, other than a bookkeeping page: one
+  // that may be given back.
+  virtual bool IsTaken(int32_t pageNo) = 0;
 };

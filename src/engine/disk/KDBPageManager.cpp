@@ -72,6 +72,7 @@ TKDBPage* TKDBPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
   auto page = std::make_unique<TKDBPage>(this, -1);
   InternalAddPage(*page);
   if (page->PageNo() == -1) throw EKDBException(KDBErrNoPageAllocated);
+  NotePageTaken(sessionID, page->PageNo());
   page->FUseCount = 1;
   page->FSessionID = sessionID;
   page->FIsDirty = true;
@@ -284,6 +285,7 @@ void TKDBPageManager::CancelChanges(int32_t sessionID) {
   info.DirtyPages.Clear();
   info.RemovedPageNumbers.clear();
   info.NextSpillAt = 0;
+  ForgetTakenPages(sessionID);
   while (!info.AddedPageNumbers.empty()) {
     const int32_t pageNo = info.AddedPageNumbers.front();
     InternalRemovePage(pageNo);

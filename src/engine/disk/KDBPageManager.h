@@ -101,6 +101,10 @@ class TKDBPageManager {
   // Reads the page's contents; false when they cannot be read.
   virtual bool InternalReadPage(TKDBPage& page) = 0;
   virtual void InternalWritePage(TKDBPage& page) = 0;
+  // A session's transaction took the page from the free pages; its pages taken so far are no
+  // longer the transaction's to keep track of (it commits or gives them back).
+  virtual void NotePageTaken(int32_t /*sessionID*/, int32_t /*pageNo*/) {}
+  virtual void ForgetTakenPages(int32_t /*sessionID*/) {}
 
   // The two halves of ApplyChanges: everything that can refuse a commit is checked before the
   // first change reaches the file (20152 pages not given back, 20085 / 20086 for a dirty page

@@ -29,7 +29,11 @@ std::unique_ptr<TConversingChild> TableChild(const std::string& path, bool open 
   return child;
 }
 
-// Every problem the checkers find in the file, one line each.
+// Every problem the checkers find in the file, one line each; pages taken that hold nothing count
+// as one: the space a killed transaction had taken must have gone back. All but one: a page is
+// noted in its transaction's record only once the maps hold it taken for good, so a kill between
+// the two loses that page's space (noting it earlier could give back a page another process took
+// after the maps were put back).
 std::string CheckProblems(const std::string& path) {
   std::recursive_mutex cSect;
   TKDBDiskPageManager pages(cSect);
@@ -41,12 +45,16 @@ std::string CheckProblems(const std::string& path) {
   for (const auto& problem : tables.Problems) problems += problem + "\n";
   for (const auto& problem : file.Problems) problems += problem + "\n";
   if (repairNeeded) problems += "the file asks for repair\n";
+  if (file.LostPages.size() > 1) problems += std::to_string(file.LostPages.size()) + " pages taken that hold nothing\n";
   return problems;
 }
 
 class KDBSessionProcessesTest : public ::testing::Test {
  protected:
   void SetUp() override { KDBCreateSessionTestTable(FPath); }
+
+  void ExpectKilledTransactionsLeaveTheAcknowledgedCommits(const std::vector<int64_t>& killAt, int64_t writes,
+                                                           int largeRows);
 
   std::vector<std::string> KeysNow() {
     TSessionTestTable rows(FPath, true);
@@ -140,22 +148,26 @@ TEST_F(KDBSessionProcessesTest, FourProcessesInsertingAtOnceLoseAndDuplicateNoth
   EXPECT_EQ(CheckProblems(FPath), "");
 }
 
-TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfATransactionLeavesExactlyTheAcknowledgedCommits) {
+// The crash child's second transaction killed after each of the given writes (and once after
+// one more write than it has, which never comes): what was acknowledged is there, nothing else,
+// no journal stays, and once a new session has opened the file no page is left taken. Answers
+// the transaction's writes.
+static int64_t TransactionWrites(const std::string& path, int largeRows) {
+  std::vector<std::string> args{KDB_SESSION_TABLE_CHILD, path, "crash", "0"};
+  if (largeRows > 0) args.push_back(std::to_string(largeRows));
+  TConversingChild probe(args);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(probe.Answer(), "committed " + std::to_string(k));
+  const std::string finished = probe.Answer();
+  EXPECT_EQ(finished.rfind("finished ", 0), 0u) << finished;
+  return std::stoll(finished.substr(9));
+}
+
+void KDBSessionProcessesTest::ExpectKilledTransactionsLeaveTheAcknowledgedCommits(const std::vector<int64_t>& killAt,
+                                                                                  int64_t writes, int largeRows) {
   const std::vector<uint8_t> empty = ReadFileBytes(FPath);
   const std::string journal = TKDBRollbackJournal::FileNameFor(FPath);
-  int64_t writes = 0;
-  {
-    TConversingChild probe({KDB_SESSION_TABLE_CHILD, FPath, "crash", "0"});
-    for (int k = 1; k <= 4; ++k) ASSERT_EQ(probe.Answer(), "committed " + std::to_string(k));
-    const std::string finished = probe.Answer();
-    ASSERT_EQ(finished.rfind("finished ", 0), 0u) << finished;
-    writes = std::stoll(finished.substr(9));
-    ASSERT_GE(writes, 15) << "the transaction takes pages and its commit writes many";
-    RecordProperty("TransactionWrites", static_cast<int>(writes));
-  }
-  // Every write of the second transaction (pages taken from the maps, then the commit), and one
-  // more that never comes.
-  for (int64_t write = 1; write <= writes + 1; ++write) {
+  const auto rowsOf = [&](int k) { return k == 2 && largeRows > 0 ? largeRows : KDBCrashTestRows(k); };
+  for (const int64_t write : killAt) {
     WriteFileBytes(FPath, empty);
     // Every other time a process has the table open all along and reads it right after the
     // crash (the first reader puts the file back in order); else the next open does it.
@@ -165,18 +177,22 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfATransactionLeavesExac
       reader->Open();
       EXPECT_EQ(reader->Keys(), std::vector<std::string>{});
     }
-    TConversingChild child({KDB_SESSION_TABLE_CHILD, FPath, "crash", std::to_string(write)});
+    std::vector<std::string> args{KDB_SESSION_TABLE_CHILD, FPath, "crash", std::to_string(write)};
+    if (largeRows > 0) args.push_back(std::to_string(largeRows));
+    TConversingChild child(args);
     int acknowledged = 0;
     for (std::string line = child.Answer(); line.rfind("committed ", 0) == 0; line = child.Answer())
       acknowledged = std::stoi(line.substr(10));
     const bool killed = write <= writes;
     EXPECT_EQ(child.Finish(), killed ? 128 + SIGKILL : 0) << "write " << write;
     EXPECT_EQ(acknowledged, killed ? 1 : 4) << "write " << write;
-    EXPECT_EQ(std::filesystem::exists(journal), killed) << "write " << write;
+    if (!killed) {
+      EXPECT_FALSE(std::filesystem::exists(journal));
+    }
 
     std::vector<std::string> expected;
     for (int k = 1; k <= acknowledged; ++k)
-      for (int i = 1; i <= KDBCrashTestRows(k); ++i) expected.push_back(std::to_string(k) + "-" + std::to_string(i));
+      for (int i = 1; i <= rowsOf(k); ++i) expected.push_back(std::to_string(k) + "-" + std::to_string(i));
     const auto sorted = [](std::vector<std::string> keys) {
       std::sort(keys.begin(), keys.end());
       return keys;
@@ -189,6 +205,30 @@ TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfATransactionLeavesExac
     }
     EXPECT_EQ(sorted(KeysNow()), expected) << "a new session, after write " << write;
     EXPECT_FALSE(std::filesystem::exists(journal)) << "write " << write;
-    EXPECT_EQ(CheckProblems(FPath), "") << "killed after write " << write;
+    EXPECT_EQ(CheckProblems(FPath), "") << "killed after write " << write << " of " << writes;
   }
+}
+
+TEST_F(KDBSessionProcessesTest, AProcessKilledAtAnyWriteOfATransactionLeavesExactlyTheAcknowledgedCommits) {
+  const int64_t writes = TransactionWrites(FPath, 0);
+  ASSERT_GE(writes, 15) << "the transaction takes pages and its commit writes many";
+  KDBCreateSessionTestTable(FPath);
+  RecordProperty("TransactionWrites", static_cast<int>(writes));
+  // Every write of the second transaction (pages taken from the maps, then the commit).
+  std::vector<int64_t> killAt;
+  for (int64_t write = 1; write <= writes + 1; ++write) killAt.push_back(write);
+  ExpectKilledTransactionsLeaveTheAcknowledgedCommits(killAt, writes, 0);
+}
+
+// A transaction larger than its memory allows writes the pages it added ahead of its commit;
+// killed on the way, those pages go back to the maps when the next session opens the file.
+TEST_F(KDBSessionProcessesTest, ALargeTransactionKilledBeforeItsCommitLeavesNoPageTaken) {
+  constexpr int KLargeRows = 6000;
+  const int64_t writes = TransactionWrites(FPath, KLargeRows);
+  KDBCreateSessionTestTable(FPath);
+  // Points spread over its writes: pages taken, pages written ahead, the commit's own writes.
+  std::vector<int64_t> killAt;
+  for (int point = 1; point <= 10; ++point) killAt.push_back(std::max<int64_t>(1, writes * point / 11));
+  killAt.push_back(writes);
+  ExpectKilledTransactionsLeaveTheAcknowledgedCommits(killAt, writes, KLargeRows);
 }

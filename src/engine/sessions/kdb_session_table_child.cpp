@@ -19,11 +19,13 @@
 //     Inserts COUNT rows PREFIX-1, PREFIX-2, ..., each under the table's write lock and
 //     committed on its own, as an editor posting rows one by one; prints "done".
 //
-//   kdb_session_table_child PATH crash WRITE
+//   kdb_session_table_child PATH crash WRITE [ROWS]
 //     Commits four transactions of KDBCrashTestRows(k) rows each ("k-1", "k-2", ...), printing
 //     "committed k" after each, over a file system that stops the process right after the
 //     WRITE-th write of the second transaction (its pages taken from the maps, then its commit;
-//     0: never); then "finished <writes of the second transaction>".
+//     0: never); then "finished <writes of the second transaction>". With ROWS, the second
+//     transaction has that many rows and writes the pages it added ahead of its commit once its
+//     changed pages pass the least memory allowed.
 
 #include <cstdio>
 #include <iostream>
@@ -132,16 +134,18 @@ int InsertRows(const std::string& path, const std::string& prefix, int count) {
   return 0;
 }
 
-int CommitUntilStopped(const std::string& path, int64_t write) {
+int CommitUntilStopped(const std::string& path, int64_t write, int largeRows) {
   TKDBFaultFileSystem faults;
   TSessionTestTable rows(path, true, &faults);
   rows.Open();
+  if (largeRows > 0) rows.Session.DatabaseData().Files().PageManager().SetDirtyBytesLimit(0);
+  const auto rowsOf = [&](int k) { return k == 2 && largeRows > 0 ? largeRows : KDBCrashTestRows(k); };
   int64_t transactionWrites = 0;
   for (int k = 1; k <= 4; ++k) {
     const int64_t before = faults.Count(fcWrite);
     if (k == 2 && write > 0) faults.StopAfterWrite(before + write);
     rows.Session.StartTransaction();
-    for (int i = 1; i <= KDBCrashTestRows(k); ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
+    for (int i = 1; i <= rowsOf(k); ++i) rows.Insert(std::to_string(k) + "-" + std::to_string(i));
     rows.Session.Commit(true);
     faults.Disarm();
     if (k == 2) transactionWrites = faults.Count(fcWrite) - before;
@@ -158,13 +162,14 @@ int main(int argc, char** argv) {
   try {
     if (argc == 3 && mode == "converse") return Converse(argv[1]);
     if (argc == 5 && mode == "insert") return InsertRows(argv[1], argv[3], std::stoi(argv[4]));
-    if (argc == 4 && mode == "crash") return CommitUntilStopped(argv[1], std::stoll(argv[3]));
+    if ((argc == 4 || argc == 5) && mode == "crash")
+      return CommitUntilStopped(argv[1], std::stoll(argv[3]), argc == 5 ? std::stoi(argv[4]) : 0);
   } catch (const EKDBException& error) {
     Say("error " + std::to_string(error.NativeError()) + ": " + error.what());
     return 1;
   }
   std::fprintf(stderr,
-               "usage: %s PATH converse\n       %s PATH insert PREFIX COUNT\n       %s PATH crash WRITE\n",
+               "usage: %s PATH converse\n       %s PATH insert PREFIX COUNT\n       %s PATH crash WRITE [ROWS]\n",
                argv[0], argv[0], argv[0]);
   return 2;
 }
