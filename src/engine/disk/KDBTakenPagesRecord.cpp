@@ -64,4 +64,6 @@ void TKDBTakenPagesRecord::RemoveLeft(int32_t slot) { Remove(NameOf(slot)); }
 
 // A record that stayed would list pages given back or committed, and the next session on the slot
 // would give back pages in use: a failed removal raises, and what was to follow does not happen.
-void TKDBTakenPagesRecord::Remove(const std::string& name) { FDatabase.FileSystem().DeleteFile(name); }
+void TKDBTakenPagesRecord::Remove(const std::string& name) {
+  if (FDatabase.FileSystem().FileExists(name)) FDatabase.FileSystem().DeleteFile(name);
+}
