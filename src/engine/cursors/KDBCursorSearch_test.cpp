@@ -61,6 +61,31 @@ TEST_F(KDBCursorSearchTest, InPhysicalOrderAnIndexedFilterStillGivesTheNextHighe
   EXPECT_EQ(KDBColumnBackwards(*cursor, "Id"), (TTexts{"30", "20", "40"}));
 }
 
+// A walk in physical order of the rows one key selects through its index goes on from each row's
+// entry in the run of equal keys: the pages it asks for grow with the rows, not with their square.
+TEST_F(KDBCursorSearchTest, AWalkOfEqualKeysInPhysicalOrderAsksForPagesInProportionToItsRows) {
+  FDatabase.CreateTable("T", KFields, KIndexes);
+  auto cursor = FDatabase.Open("T");
+  constexpr int KRows = 2000;
+  constexpr int KSelected = KRows / 10;
+  for (int i = 1; i <= KRows; ++i) KDBInsertRow(*cursor, {{"Id", std::to_string(i)}, {"Name", i % 10 ? "jiný" : "desátý"}});
+  cursor->ActivateFilters("Name = 'desátý'", false, true);
+  const TKDBPageManager& pages = FDatabase.Session.DatabaseData().Files().PageManager();
+  const int64_t before = pages.PageRequests();
+  const TTexts ids = KDBColumn(*cursor, "Id");
+  const int64_t requests = pages.PageRequests() - before;
+  ASSERT_EQ(ids.size(), size_t{KSelected});
+  EXPECT_EQ(ids.front(), "10");
+  EXPECT_EQ(ids.back(), std::to_string(KRows));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+    return std::stoi(a) < std::stoi(b);
+  }));
+  EXPECT_EQ(cursor->LastSearchPlan().substr(0, 14), "index ByName: ") << cursor->LastSearchPlan();
+  // A few pages a row (the index path, the row, the next entry), against hundreds when every move
+  // walked the run from its start.
+  EXPECT_LT(requests, 20 * KSelected) << requests << " pages asked for";
+}
+
 TEST_F(KDBCursorSearchTest, DistinctHoldsWhenTheFilterWalksAnIndexOnAnotherField) {
   FDatabase.CreateTable("T", {"A:INTEGER", "D:INTEGER"}, {"ByD:D"});
   auto cursor = FDatabase.Open("T");

@@ -482,8 +482,11 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
   TKDBIndexSearchInfo search;
   TKDBPageItemID recordID;
   bool haveBest = false;
-  bool restart = true;
-  bool visitedAll = true;
+  // A move forward from a row of the run of equal keys starts at that row's entry, not at the
+  // run's start: walking the run again on every move would make a walk of the run quadratic.
+  bool restart = !(singleEquality && !fromEnd && StartsAtCurrentRowOfRun(index, plan, recordID));
+  // Only a walk of the whole range sees every matching row.
+  bool visitedAll = restart;
   // The walk goes forward over the whole range: the nearest row is found by record ID.
   while (index.FindRecord(FSessionID, restart, search, recordID, FRow.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, true)) {
@@ -506,6 +509,14 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
   // Every walk of the range sees every matching row: the bits set on the way are the whole view.
   if (bitmap && visitedAll && !request.MarkAll) bitmap->FActive = true;
   return haveBest || (request.MarkAll && bitmap && bitmap->GetRecordCount() > 0);
+}
+
+bool TKDBScanSearch::StartsAtCurrentRowOfRun(TKDBBTreeRecordIndex& index, const TKDBScanSearchCondition& plan,
+                                             TKDBPageItemID& recordID) {
+  if (!LTable->ReadRecordForKey(FSessionID, LCursor->RecordID, FRow.data())) return false;
+  if (index.CompareRecordBuffersByIndex(FRow.data(), plan.KeyRecordBuffer, plan.KeyFieldCount) != 0) return false;
+  recordID = LCursor->RecordID;
+  return true;
 }
 
 bool TKDBScanSearch::CurrentPositionInCursorIndex(TKDBKeyPath& position) {

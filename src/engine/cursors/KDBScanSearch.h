@@ -70,6 +70,10 @@ class TKDBScanSearch {
   static bool KeyComparisonPasses(TKDBSearchCondition condition, int comparison);
   TKDBIndexKeyCondition IndexCondition(int32_t conditionNo) const;
   void MarkRow(const TKDBScanSearchRequest& request, TKDBPageItemID recordID, const uint8_t* row);
+  // Whether the cursor's row is one of the run of keys equal to the plan's key; if so, the walk
+  // is set to go on after its entry (recordID and FRow name it).
+  bool StartsAtCurrentRowOfRun(TKDBBTreeRecordIndex& index, const TKDBScanSearchCondition& plan,
+                               TKDBPageItemID& recordID);
   // The current row's position in the cursor's index; false when it cannot be placed there.
   bool CurrentPositionInCursorIndex(TKDBKeyPath& position);
   bool StartsBeyondTheEnd(const TKDBScanSearchRequest& request) const;

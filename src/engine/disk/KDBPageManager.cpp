@@ -95,6 +95,7 @@ void TKDBPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
 TKDBPage* TKDBPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synchronize, uint16_t pageType) {
   std::lock_guard lock(FCSect);
   if (sessionID == KDBInvalidSessionID) throw EKDBException(KDBErrInvalidSessionID);
+  ++FPageRequests;
   TKDBSessionPageInfo& info = SessionPageInfo(sessionID);
   TKDBPage* page = info.DirtyPages.Find(pageNo);
   if (!page) {
@@ -113,6 +114,7 @@ TKDBPage* TKDBPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool synch
 }
 
 TKDBPage* TKDBPageManager::ReadSharedPage(int32_t sessionID, int32_t pageNo, uint16_t pageType) {
+  ++FPageLoads;
   auto created = std::make_unique<TKDBPage>(this, pageNo);
   created->FSessionID = sessionID;
   created->FParentList = &FSharedPages;

@@ -87,6 +87,10 @@ class TKDBPageManager {
   void SetDirtyBytesLimit(int64_t bytes) { FDirtyBytesLimit = bytes; }
   // The most changed pages any session has held in memory at once.
   int32_t PeakDirtyPageCount() const { return FPeakDirtyPageCount; }
+  // Pages asked for since the manager began, and how many of them had to be read from the source
+  // (the rest came from the cache or the session's own changes).
+  int64_t PageRequests() const { return FPageRequests; }
+  int64_t PageLoads() const { return FPageLoads; }
 
   int32_t CacheCapacity() const { return FCacheCapacity; }
   void SetCacheCapacity(int32_t capacity) { FCacheCapacity = capacity; }
@@ -144,6 +148,8 @@ class TKDBPageManager {
   int32_t FCacheCapacity;
   int64_t FDirtyBytesLimit = KDBSessionDirtyBytesLimit;
   int32_t FPeakDirtyPageCount = 0;
+  int64_t FPageRequests = 0;
+  int64_t FPageLoads = 0;
   TKDBSortedPageList FSharedPages;
   std::vector<std::unique_ptr<TKDBPage>> FDetachedPages;
   std::map<int32_t, TKDBSessionPageInfo> FSessions;
