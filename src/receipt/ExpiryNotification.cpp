@@ -1,0 +1,115 @@
+#include "receipt/ExpiryNotification.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QEventLoop>
+#include <QHash>
+#include <QProcess>
+#include <QTimer>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+const QString KService = QStringLiteral("org.freedesktop.Notifications");
+const QString KPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString KInterface = QStringLiteral("org.freedesktop.Notifications");
+// The key of the action a click on the notification itself chooses.
+const QString KOpenAction = QStringLiteral("default");
+constexpr int KWaitLimitMs = 12 * 60 * 60 * 1000;  // gone by the next morning's report
+constexpr uchar KNormalUrgency = 1;
+constexpr uchar KCriticalUrgency = 2;
+
+// The server's word on the notifications: an action chosen, or a notification closed. It listens
+// from before the notification is sent, so that no quick answer is missed.
+class TNotificationAnswers : public QObject {
+  Q_OBJECT
+ public:
+  // Whether notification Id's action was chosen; waits for the answer, at most KWaitLimitMs.
+  bool Opened(uint id) {
+    QEventLoop loop;
+    QObject::connect(this, &TNotificationAnswers::Answered, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(KWaitLimitMs);
+    while (!FAnswers.contains(id) && limit.isActive()) loop.exec();
+    return FAnswers.value(id, false);
+  }
+
+ signals:
+  void Answered();
+
+ public slots:
+  void ActionInvoked(uint id, const QString& key) {
+    if (!FAnswers.contains(id)) FAnswers.insert(id, key == KOpenAction);
+    emit Answered();
+  }
+  void NotificationClosed(uint id, uint /*reason*/) {
+    if (!FAnswers.contains(id)) FAnswers.insert(id, false);
+    emit Answered();
+  }
+
+ private:
+  QHash<uint, bool> FAnswers;
+};
+
+void Listen(QDBusConnection& bus, TNotificationAnswers& answers) {
+  bus.connect(KService, KPath, KInterface, QStringLiteral("ActionInvoked"), &answers,
+              SLOT(ActionInvoked(uint, QString)));
+  bus.connect(KService, KPath, KInterface, QStringLiteral("NotificationClosed"), &answers,
+              SLOT(NotificationClosed(uint, uint)));
+}
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A body that the server reads as markup gets its text escaped: a product named "<b>" stays text.
+QString BodyFor(const TExpiryNotice& notice, const QStringList& capabilities) {
+  const QString body = Text(notice.Body);
+  return capabilities.contains(QStringLiteral("body-markup")) ? body.toHtmlEscaped() : body;
+}
+
+QVariantMap Hints(const TExpiryNotice& notice) {
+  return {{QStringLiteral("urgency"), QVariant::fromValue(notice.Urgent ? KCriticalUrgency : KNormalUrgency)},
+          {QStringLiteral("desktop-entry"), QStringLiteral("cz.lhutnik.Lhutnik")},
+          {QStringLiteral("category"), QStringLiteral("presence")}};
+}
+
+}  // namespace
+
+bool ShowExpiryNotification(const TExpiryNotice& notice, const std::filesystem::path& program, std::ostream& err) {
+  std::unique_ptr<QCoreApplication> application;
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "lhutnik";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    err << "lhutnik report: cannot reach the session bus for the notification: "
+        << bus.lastError().message().toStdString() << "\n";
+    return false;
+  }
+  QDBusInterface server(KService, KPath, KInterface, bus);
+  const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
+  const bool withAction = capabilities.isValid() && capabilities.value().contains(QStringLiteral("actions"));
+  const QStringList actions = withAction ? QStringList{KOpenAction, QStringLiteral("Otevřít Lhůtník")} : QStringList{};
+  TNotificationAnswers answers;
+  if (withAction) Listen(bus, answers);
+  const QDBusReply<uint> id = server.call(QStringLiteral("Notify"), QStringLiteral("Lhůtník"), 0u,
+                                          QStringLiteral("cz.lhutnik.Lhutnik"), Text(notice.Summary),
+                                          BodyFor(notice, capabilities.value()), actions, Hints(notice), -1);
+  if (!id.isValid()) {
+    err << "lhutnik report: no notification could be shown: " << id.error().message().toStdString() << "\n";
+    return false;
+  }
+  if (withAction && answers.Opened(id.value()) &&
+      !QProcess::startDetached(QString::fromStdString(program.string()), {}))
+    err << "lhutnik report: cannot start " << program.string() << "\n";
+  return true;
+}
+
+#include "ExpiryNotification.moc"
