@@ -68,8 +68,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Lhůtník developers")
 set(CPACK_PACKAGE_CONTACT "Lhůtník maintainers <maintainers@users.noreply.c-seed-269828ed.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "goods receipt and expiry-date tracker for shops")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Lhůtník records every delivery a shop or warehouse receives, with the use-by and\n best-before dates and the days before them at which a warning falls due. A catalog\n completes known products from their EAN or registration number, typed or read by\n a serial barcode scanner, and a grid lists and filters what was received.\n .\n The receipts live in the program's own single-file database, which several tills\n may share; the kdb tool looks into and maintains its files, and\n \"lhutnik report\" tells every morning what has expired or is due.")
+# Lines of at most 80 characters; CPack indents them and marks the empty one.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lhůtník records every delivery a shop or warehouse receives, with the use-by\n"
+  "and best-before dates and the days before them at which a warning falls due.\n"
+  "A catalog completes known products from their EAN or registration number,\n"
+  "typed or read by a serial barcode scanner, and a grid lists and filters what\n"
+  "was received.\n"
+  "\n"
+  "The receipts live in the program's own single-file database, which several\n"
+  "tills may share. The kdb tool looks into and maintains its files, and the\n"
+  "report command tells every morning what has expired or is due.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -4,57 +4,19 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QEventLoop>
-#include <QHash>
 #include <QProcess>
-#include <QTimer>
-#include <memory>
 #include <ostream>
+
+#include "receipt/CallApplication.h"
+#include "receipt/NotificationAnswers.h"
 
 namespace {
 
 const QString KService = QStringLiteral("org.freedesktop.Notifications");
 const QString KPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString KInterface = QStringLiteral("org.freedesktop.Notifications");
-// The key of the action a click on the notification itself chooses.
-const QString KOpenAction = QStringLiteral("default");
-constexpr int KWaitLimitMs = 12 * 60 * 60 * 1000;  // gone by the next morning's report
 constexpr uchar KNormalUrgency = 1;
 constexpr uchar KCriticalUrgency = 2;
-
-// The server's word on the notifications: an action chosen, or a notification closed. It listens
-// from before the notification is sent, so that no quick answer is missed.
-class TNotificationAnswers : public QObject {
-  Q_OBJECT
- public:
-  // Whether notification Id's action was chosen; waits for the answer, at most KWaitLimitMs.
-  bool Opened(uint id) {
-    QEventLoop loop;
-    QObject::connect(this, &TNotificationAnswers::Answered, &loop, &QEventLoop::quit);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(KWaitLimitMs);
-    while (!FAnswers.contains(id) && limit.isActive()) loop.exec();
-    return FAnswers.value(id, false);
-  }
-
- signals:
-  void Answered();
-
- public slots:
-  void ActionInvoked(uint id, const QString& key) {
-    if (!FAnswers.contains(id)) FAnswers.insert(id, key == KOpenAction);
-    emit Answered();
-  }
-  void NotificationClosed(uint id, uint /*reason*/) {
-    if (!FAnswers.contains(id)) FAnswers.insert(id, false);
-    emit Answered();
-  }
-
- private:
-  QHash<uint, bool> FAnswers;
-};
 
 void Listen(QDBusConnection& bus, TNotificationAnswers& answers) {
   bus.connect(KService, KPath, KInterface, QStringLiteral("ActionInvoked"), &answers,
@@ -73,20 +35,13 @@ QString BodyFor(const TExpiryNotice& notice, const QStringList& capabilities) {
 
 QVariantMap Hints(const TExpiryNotice& notice) {
   return {{QStringLiteral("urgency"), QVariant::fromValue(notice.Urgent ? KCriticalUrgency : KNormalUrgency)},
-          {QStringLiteral("desktop-entry"), QStringLiteral("cz.lhutnik.Lhutnik")},
-          {QStringLiteral("category"), QStringLiteral("presence")}};
+          {QStringLiteral("desktop-entry"), QStringLiteral("cz.lhutnik.Lhutnik")}};
 }
 
 }  // namespace
 
 bool ShowExpiryNotification(const TExpiryNotice& notice, const std::filesystem::path& program, std::ostream& err) {
-  std::unique_ptr<QCoreApplication> application;
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "lhutnik";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  }
+  const auto application = ApplicationForTheCall<QCoreApplication>();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     err << "lhutnik report: cannot reach the session bus for the notification: "
@@ -111,5 +66,3 @@ bool ShowExpiryNotification(const TExpiryNotice& notice, const std::filesystem::
     err << "lhutnik report: cannot start " << program.string() << "\n";
   return true;
 }
-
-#include "ExpiryNotification.moc"

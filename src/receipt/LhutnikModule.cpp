@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui/MessageBoxes.h"
+#include "receipt/CallApplication.h"
 #include "receipt/DataFolderRule.h"
 #include "receipt/DataSetup.h"
 #include "receipt/ExpiryNotification.h"
@@ -67,13 +68,7 @@ int32_t RunModal() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t LhutnikModal() {
-  std::unique_ptr<QApplication> application;
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "lhutnik";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-  }
+  const auto application = ApplicationForTheCall<QApplication>();
   // The desktop matches the window to the menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("cz.lhutnik.Lhutnik"));
   try {

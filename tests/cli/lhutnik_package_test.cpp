@@ -160,6 +160,12 @@ TEST_F(LhutnikPackageTest, TheMenuEntryAndTheAppStreamFileAreValid) {
   EXPECT_EQ(metainfo.ExitCode, 0) << metainfo.Out << metainfo.Err;
 }
 
+TEST_F(LhutnikPackageTest, LintianFindsNoError) {
+  const TProcessResult lintian = RunProcess("/usr/bin/lintian", {"--fail-on", "error", Deb});
+  EXPECT_EQ(lintian.ExitCode, 0) << lintian.Out << lintian.Err;
+  for (const std::string& line : Lines(lintian.Out)) EXPECT_FALSE(line.starts_with("E: ")) << line;
+}
+
 TEST_F(LhutnikPackageTest, BashCompletesKdbsCommandsAndTheOptionsOfEach) {
   const auto complete = [](const std::string& line) {
     const std::string script = "source " + Root("/usr/share/bash-completion/completions/kdb") +
