@@ -14,7 +14,10 @@ size_t GroupCount(const TExpiryReport& report, TExpiryGroup group) {
 
 std::string Summary(const TExpiryReport& report) {
   std::string summary;
-  const auto add = [&summary](const std::string& part) { summary += (summary.empty() ? "" : ", ") + part; };
+  const auto add = [&summary](const std::string& part) {
+    if (!summary.empty()) summary += ", ";
+    summary += part;
+  };
   if (const size_t expired = GroupCount(report, TExpiryGroup::Expired)) add(ExpiredCountText(expired));
   if (const size_t warning = GroupCount(report, TExpiryGroup::Warning))
     add(std::to_string(warning) + " s upozorněním");
@@ -38,8 +41,14 @@ std::string DeliveryLine(const TExpiringDelivery& delivery) {
 std::string Body(const TExpiryReport& report) {
   std::string body;
   const size_t shown = std::min(report.Deliveries.size(), KNoticeLines);
-  for (size_t i = 0; i < shown; ++i) body += (i ? "\n" : "") + DeliveryLine(report.Deliveries[i]);
-  if (report.Deliveries.size() > shown) body += "\n… a další " + std::to_string(report.Deliveries.size() - shown);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) body += '\n';
+    body += DeliveryLine(report.Deliveries[i]);
+  }
+  if (report.Deliveries.size() > shown) {
+    body += "\n… a další ";
+    body += std::to_string(report.Deliveries.size() - shown);
+  }
   return body;
 }
 
