@@ -14,6 +14,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKDB_BUILD_TESTS=OFF
 cmake --build "$build" --target lhutnik_host lhutnik
 
 bin="$root/$build/bin"
+# The data folder database/ beside the program, named so that a first run makes it there and
+# not in the user's own data folder.
+data=(--data "$bin/database")
 args=("$@")
 setup=(--setup-data)
 if [ "${#args[@]}" -ge 1 ] && [ "${args[0]}" = "--samples" ]; then
@@ -21,7 +24,7 @@ if [ "${#args[@]}" -ge 1 ] && [ "${args[0]}" = "--samples" ]; then
   args=("${args[@]:1}")
 fi
 # The window never creates its files: the data folder beside the program gets what it lacks.
-(cd "$bin" && ./lhutnik "${setup[@]}")
+(cd "$bin" && ./lhutnik "${data[@]}" "${setup[@]}")
 
 # A picture file named relative to where run.sh was called from.
 if [ "${#args[@]}" -eq 2 ] && [ "${args[0]}" = "--screenshot" ]; then
@@ -41,6 +44,5 @@ MSG
   exit 0
 fi
 
-# The catalog is ./database/EAN.dbpr relative to the current directory: start beside it.
 cd "$bin"
-exec ./lhutnik "${args[@]}"
+exec ./lhutnik "${data[@]}" "${args[@]}"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program, the tests and the benchmarks need.
+# Installs every Debian package the build, the program, the tests, the benchmarks and the
+# package need: librsvg2-bin draws the icons; a session bus (dbus), the checkers of desktop
+# entries and AppStream files, man and lintian serve the tests and scripts/package.sh.
 # Non-interactive; does nothing when everything is already there.
 set -euo pipefail
 
@@ -10,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   clang libclang-rt-14-dev
+  librsvg2-bin
+  dbus desktop-file-utils appstream man-db lintian
 )
 
 missing=()

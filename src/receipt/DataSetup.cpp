@@ -37,7 +37,8 @@ void MakeDataFolder(const std::filesystem::path& folder, std::ostream& out) {
   }
   if (std::filesystem::exists(status))
     throw std::runtime_error("cannot make the data folder '" + folder.string() + "': a file of that name is there");
-  if (!std::filesystem::create_directory(folder, error))
+  std::filesystem::create_directories(folder, error);
+  if (error)
     throw std::runtime_error("cannot make the data folder '" + folder.string() + "': " + error.message());
   out << "Created the data folder " << folder.string() << "\n";
 }
@@ -88,14 +89,6 @@ void MakeSubcategoryFile(const std::filesystem::path& folder, std::ostream& out)
   out << "\n";
 }
 
-// The window opens the catalog as ./database/EAN.dbpr of the folder it is started in.
-void NoteCatalogLocation(const std::filesystem::path& dataFolder, std::ostream& out) {
-  std::error_code error;
-  if (std::filesystem::equivalent(std::filesystem::current_path(error) / "database", dataFolder, error)) return;
-  out << "Note: the window reads the catalog from database/EAN.dbpr of the folder it is started in; start it in "
-      << dataFolder.parent_path().string() << "\n";
-}
-
 }  // namespace
 
 bool SetUpLhutnikData(const std::filesystem::path& dataFolder, bool samples, std::ostream& out, std::ostream& err) {
@@ -107,6 +100,5 @@ bool SetUpLhutnikData(const std::filesystem::path& dataFolder, bool samples, std
   bool usable = true;
   for (const TDatabaseFile& file : files) usable = SetUpDatabaseFile(dataFolder, file, samples, out, err) && usable;
   MakeSubcategoryFile(dataFolder, out);
-  NoteCatalogLocation(dataFolder, out);
   return usable;
 }

@@ -9,7 +9,7 @@
 // The subcategories a new list starts with.
 inline constexpr const char* KDefaultSubcategories[] = {"Mléčné výrobky", "Pečivo", "Uzeniny"};
 
-// Makes what is missing in DataFolder: the folder itself, "zboží.dbpr", "EAN.dbpr" and
+// Makes what is missing in DataFolder: the folder itself (and those above it), "zboží.dbpr", "EAN.dbpr" and
 // "podkat.prf"; with Samples it also puts the sample rows into the tables that are empty.
 // Writes a line to Out for everything it made or left as it was, and a line to Err for a file
 // that is there but cannot serve (no database, or a table missing); answers false when there

@@ -17,6 +17,7 @@ struct TReportArguments {
   std::optional<int32_t> Day;
   std::optional<int32_t> WithinDays;
   bool Csv = false;
+  bool Notify = false;
 };
 
 // A whole number written with MinDigits to MaxDigits decimal digits and nothing else.
@@ -63,9 +64,10 @@ std::optional<TReportArguments> ParseArguments(std::span<const std::string_view>
   TReportArguments parsed;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view option = args[i];
-    if (option == "--csv") {
-      if (parsed.Csv) problem = "--csv is given twice";
-      parsed.Csv = true;
+    if (option == "--csv" || option == "--notify") {
+      bool& flag = option == "--csv" ? parsed.Csv : parsed.Notify;
+      if (flag) problem = std::string(option) + " is given twice";
+      flag = true;
     } else if (option != "--date" && option != "--within") {
       problem = "unknown argument '" + std::string(option) + "'";
     } else if (i + 1 == args.size()) {
@@ -86,11 +88,11 @@ std::optional<TReportArguments> ParseArguments(std::span<const std::string_view>
 }  // namespace
 
 int RunExpiryReport(std::span<const std::string_view> args, const std::filesystem::path& dataFolder, int32_t today,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, const TExpiryNotifier& notify) {
   std::string problem;
   const std::optional<TReportArguments> parsed = ParseArguments(args, problem);
   if (!parsed) {
-    err << "lhutnik report: " << problem << "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv]\n";
+    err << "lhutnik report: " << problem << "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]\n";
     return KReportBadCommandLine;
   }
   const std::filesystem::path file = dataFolder / KReceiptDatabaseFileName;
@@ -112,5 +114,7 @@ int RunExpiryReport(std::span<const std::string_view> args, const std::filesyste
   else
     WriteExpiryTable(report, out);
   out.flush();
-  return report.Deliveries.empty() ? KReportNothingListed : KReportListed;
+  if (report.Deliveries.empty()) return KReportNothingListed;
+  if (parsed->Notify && !notify(*ExpiryNotice(report), err)) return KReportFailed;
+  return KReportListed;
 }

@@ -63,18 +63,13 @@ std::string ShownCharacter(std::string_view text, size_t& index) {
   return std::string(1, static_cast<char>(byte));
 }
 
-std::string Shown(const TExpiryText& value) {
-  const std::string_view text = value ? std::string_view(*value) : std::string_view();
-  std::string shown;
-  for (size_t index = 0; index < text.size();) shown += ShownCharacter(text, index);
-  return shown;
-}
-
 TLine TableLine(const TExpiringDelivery& delivery) {
   const auto date = [](const std::optional<int32_t>& day) { return day ? RegionalDate(*day) : std::string(); };
-  return {Shown(delivery.EAN),      Shown(delivery.Name),        date(delivery.DS),
-          date(delivery.DMT),       DaysText(delivery.DaysLeft), Shown(delivery.Supplier),
-          Shown(delivery.Invoice),  Shown(delivery.Subcategory), Shown(delivery.Pieces)};
+  return {ExpiryShownText(delivery.EAN),         ExpiryShownText(delivery.Name),
+          date(delivery.DS),                     date(delivery.DMT),
+          DaysText(delivery.DaysLeft),           ExpiryShownText(delivery.Supplier),
+          ExpiryShownText(delivery.Invoice),     ExpiryShownText(delivery.Subcategory),
+          ExpiryShownText(delivery.Pieces)};
 }
 
 std::array<size_t, KColumnCount> ColumnWidths(const std::vector<TLine>& lines) {
@@ -117,6 +112,13 @@ TKdbCsvCell SpreadsheetText(const TExpiryText& value) {
 }
 
 }  // namespace
+
+std::string ExpiryShownText(const TExpiryText& value) {
+  const std::string_view text = value ? std::string_view(*value) : std::string_view();
+  std::string shown;
+  for (size_t index = 0; index < text.size();) shown += ShownCharacter(text, index);
+  return shown;
+}
 
 std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays) {
   switch (group) {

@@ -19,6 +19,9 @@
 
 #include "receipt/ExpiryReport.h"
 
+// A text of the database with its control characters escaped, as the table shows it; "" for NULL.
+std::string ExpiryShownText(const TExpiryText& value);
+
 // "Prošlé", "Upozornění", "Do 7 dní" ("Do 1 dne").
 std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays);
 

@@ -1,7 +1,7 @@
 // The module's exports. LhutnikModal shows the receipt window modally and returns its modal
 // result; a host that is not a Qt program gets an application object for the call.
 // LhutnikSetupData makes the data folder's missing files, and LhutnikReport lists what expires
-// soon; neither needs a window or an application.
+// soon (and may show it as a desktop notification); neither needs a window.
 //
 // LHUTNIK_SCREENSHOT=FILE.png serves the demonstration run: it saves a picture of the window
 // after its first mode-indicator tick and closes it; nobody is there to close a message box
@@ -13,13 +13,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/MessageBoxes.h"
+#include "receipt/CallApplication.h"
+#include "receipt/DataFolderRule.h"
 #include "receipt/DataSetup.h"
+#include "receipt/ExpiryNotification.h"
 #include "receipt/ExpiryReportCommand.h"
 #include "receipt/ReceiptEnvironment.h"
 #include "receipt/un_lhutnik.h"
@@ -52,21 +57,20 @@ int32_t RunModal() {
     printMessages();
     return result;
   } catch (...) {
+    // The window could not be built: its error is printed with the others, as nobody is there
+    // to close a message box.
+    ApplicationHandleException();
     printMessages();
-    throw;
+    return 0;
   }
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t LhutnikModal() {
-  std::unique_ptr<QApplication> application;
-  if (!QApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "lhutnik";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-  }
+  const auto application = ApplicationForTheCall<QApplication>();
+  // The desktop matches the window to the menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("cz.lhutnik.Lhutnik"));
   try {
     return RunModal();
   } catch (...) {
@@ -88,10 +92,36 @@ extern "C" __attribute__((visibility("default"))) int32_t LhutnikSetupData(int32
   }
 }
 
+// Before the window opens from the menu: the user's own data folder (the last step of the data
+// folder rule) is set up when it is not there yet, so that a fresh installation opens. A folder
+// named by LHUTNIK_DATA or found beside the program is never made here. Answers 0 when the
+// window may open, 1 when the folder could not be made (said on the standard error).
+extern "C" __attribute__((visibility("default"))) int32_t LhutnikPrepareUserData() {
+  try {
+    const std::filesystem::path folder = LhutnikDataFolder();
+    std::error_code error;
+    if (!DataFolderIsUsersOwn(CurrentDataFolderPlaces()) || std::filesystem::exists(folder, error)) return 0;
+    std::ostringstream made;
+    return SetUpLhutnikData(folder, false, made, std::cerr) ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "lhutnik: " << error.what() << "\n";
+    return 1;
+  }
+}
+
 // The arguments are those after "report" on the host's command line. Answers the exit status
 // (ExpiryReportCommand.h).
 extern "C" __attribute__((visibility("default"))) int32_t LhutnikReport(int32_t argc, const char* const* argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
-  return RunExpiryReport(args, LhutnikDataFolder(), static_cast<int32_t>(std::floor(LhutnikToday())), std::cout,
-                         std::cerr);
+  // The notification's action opens the window: the host program that runs this report.
+  const auto notify = [](const TExpiryNotice& notice, std::ostream& err) {
+    return ShowExpiryNotification(notice, std::filesystem::read_symlink("/proc/self/exe"), err);
+  };
+  try {
+    return RunExpiryReport(args, LhutnikDataFolder(), static_cast<int32_t>(std::floor(LhutnikToday())), std::cout,
+                           std::cerr, notify);
+  } catch (const std::exception& error) {
+    std::cerr << "lhutnik report: " << error.what() << "\n";
+    return 1;
+  }
 }

@@ -1,6 +1,6 @@
 #include "receipt/ReceiptEnvironment.h"
 
-#include "platform/os/Paths.h"
+#include "receipt/DataFolderRule.h"
 
 namespace {
 
@@ -18,8 +18,10 @@ std::function<TDateTime()>& TodaySetting() {
 
 std::filesystem::path LhutnikDataFolder() {
   const std::filesystem::path& folder = DataFolderSetting();
-  return folder.empty() ? HostExecutableFolder() / "database" : folder;
+  return folder.empty() ? ChooseDataFolder(CurrentDataFolderPlaces()) : folder;
 }
+
+std::string LhutnikDataFolderAsShown() { return FolderAsShown(LhutnikDataFolder(), CurrentDataFolderPlaces().Home); }
 
 void SetLhutnikDataFolder(const std::filesystem::path& folder) { DataFolderSetting() = folder; }
 

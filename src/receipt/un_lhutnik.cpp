@@ -35,7 +35,8 @@ void SwallowErrors(const std::function<void()>& handler) {
 
 Tfrm_lhutnik::Tfrm_lhutnik(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frm_lhutnik"));
-  setWindowTitle(QStringLiteral("Lhutnik - příjem"));
+  // The title bar also tells which data folder is open: tills may share one or keep their own.
+  setWindowTitle(QStringLiteral("Lhutnik - příjem — ") + QString::fromStdString(LhutnikDataFolderAsShown()));
   setAttribute(Qt::WA_DeleteOnClose);
   setStyleSheet(ReceiptStyleSheet());
   InstallReceiptPrompts();
@@ -59,7 +60,8 @@ Tfrm_lhutnik::~Tfrm_lhutnik() {
 void Tfrm_lhutnik::SetUpCatalog() {
   dbean.SetName("dbean");
   dbean.SetDatabaseName("EAN.dbpr");
-  dbean.SetDatabaseFileName("./database/EAN.dbpr");
+  // The catalog lies in the data folder, wherever the program was started from.
+  dbean.SetDatabaseFileName((LhutnikDataFolder() / "EAN.dbpr").string());
   dbean.SetMultiUser(true);
   dbean.SetExclusive(false);
   dbean.SetMaxConnections(500);

@@ -1,5 +1,5 @@
 // lhutnik report: the host program and its module copied into a folder of their own, the data
-// folder set up by the program itself, deliveries put in through the engine, and the report
+// folder database/ beside them set up by the program itself, deliveries put in through the engine, and the report
 // run as a timer or a person runs it.
 
 #include <gtest/gtest.h>
@@ -33,10 +33,11 @@ class LhutnikReportTest : public ::testing::Test {
   LhutnikReportTest() {
     std::filesystem::copy_file(LHUTNIK_HOST_PATH, FProgram);
     std::filesystem::copy_file(LHUTNIK_MODULE_PATH, FFolder.File("liblhutnik.so"));
+    std::filesystem::create_directory(FFolder.File("database"));  // so the program works beside it
   }
 
   TProcessResult Lhutnik(const std::vector<std::string>& args) {
-    return RunProcess(FProgram, args, {"ASAN_OPTIONS=detect_leaks=0"});
+    return RunProcess(FProgram, args, {"ASAN_OPTIONS=detect_leaks=0", "HOME=" + FFolder.Path(), "LHUTNIK_DATA="});
   }
   TProcessResult Report(std::vector<std::string> args) {
     args.insert(args.begin(), "report");
@@ -134,7 +135,6 @@ TEST_F(LhutnikReportTest, TheExitStatusTellsWhatHappened) {
                              " (lhutnik --setup-data makes one)\n");
   EXPECT_FALSE(std::filesystem::exists(FDatabase)) << "the report makes no file";
 
-  std::filesystem::create_directory(FFolder.File("database"));
   FFolder.WriteFile("database/zboží.dbpr", "not a database");
   const TProcessResult broken = Report({});
   EXPECT_EQ(broken.ExitCode, 1);
@@ -161,13 +161,14 @@ TEST_F(LhutnikReportTest, TheExitStatusTellsWhatHappened) {
       {{"--within", "7", "--within", "8"}, "--within is given twice"},
       {{"--date", "1.1.9999", "--within", "365"}, "the report would reach beyond 30.12.9999"},
       {{"--csv", "--csv"}, "--csv is given twice"},
+      {{"--notify", "--csv", "--notify"}, "--notify is given twice"},
       {{"--tsv"}, "unknown argument '--tsv'"},
   };
   for (const TBadCase& c : bad) {
     const TProcessResult usage = Report(c.Args);
     EXPECT_EQ(usage.ExitCode, 2) << c.Problem;
     EXPECT_EQ(usage.Err, "lhutnik report: " + c.Problem +
-                             "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv]\n");
+                             "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]\n");
     EXPECT_EQ(usage.Out, "");
   }
 }

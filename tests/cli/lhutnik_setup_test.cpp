@@ -1,5 +1,6 @@
 // lhutnik --setup-data: the host program and its module copied into a folder of their own and
-// run as a person runs them; the files looked into with kdb.
+// run as a person runs them, on the data folder named by LHUTNIK_DATA; the files looked into
+// with kdb.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class LhutnikSetupTest : public ::testing::Test {
   }
 
   TProcessResult Setup(const std::vector<std::string>& args = {"--setup-data"}) {
-    return RunProcess(FProgram, args, {"ASAN_OPTIONS=detect_leaks=0"});
+    return RunProcess(FProgram, args, {"ASAN_OPTIONS=detect_leaks=0", "HOME=" + FFolder.Path(), "LHUTNIK_DATA=" + FData});
   }
   static TProcessResult Kdb(const std::vector<std::string>& args) { return RunProcess(KDB_TOOL_PATH, args); }
   std::string Count(const std::string& file, const std::string& table) {
@@ -130,6 +131,68 @@ TEST_F(LhutnikSetupTest, WhatCannotBeMadeIsSaidAndAWrongCommandLineIsRefused) {
     EXPECT_EQ(usage.ExitCode, 2) << args.back();
     EXPECT_TRUE(Contains(usage.Err, "usage: lhutnik")) << usage.Err;
   }
+}
+
+// Where each command works when nothing names the folder, and what opening the window makes.
+class LhutnikDataFolderTest : public LhutnikSetupTest {
+ protected:
+  TProcessResult Run(const std::vector<std::string>& args, const std::string& dataVariable = "") {
+    return RunProcess(FProgram, args,
+                      {"ASAN_OPTIONS=detect_leaks=0", "HOME=" + FHome, "XDG_DATA_HOME=", "LHUTNIK_DATA=" + dataVariable,
+                       "QT_QPA_PLATFORM=offscreen"});
+  }
+  std::string FHome = FFolder.File("home");
+  std::string FUsersFolder = FHome + "/.local/share/lhutnik/database";
+  std::string FShot = FFolder.File("shot.png");
+};
+
+TEST_F(LhutnikDataFolderTest, EveryCommandTakesTheFolderFromTheSameRule) {
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::string DataVariable;
+    std::string Folder;
+  };
+  const TCase cases[] = {
+      {"the user's own folder when nothing names one", {"--setup-data"}, "", FHome + "/.local/share/lhutnik/database"},
+      {"LHUTNIK_DATA", {"--setup-data"}, FFolder.File("shared"), FFolder.File("shared")},
+      {"--data before the command, over LHUTNIK_DATA", {"--data", FFolder.File("given"), "--setup-data"},
+       FFolder.File("shared"), FFolder.File("given")},
+      {"--data after it", {"--setup-data", "--data", FFolder.File("after")}, "", FFolder.File("after")},
+  };
+  for (const TCase& c : cases) {
+    const TProcessResult r = Run(c.Args, c.DataVariable);
+    EXPECT_EQ(r.ExitCode, 0) << c.Name << "\n" << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "Created " + c.Folder + "/zboží.dbpr")) << c.Name << "\n" << r.Out;
+  }
+  const TProcessResult report = Run({"report", "--data", FFolder.File("given"), "--csv"});
+  EXPECT_EQ(report.ExitCode, 0) << report.Err;
+  EXPECT_TRUE(Contains(report.Out, "\"Skupina\"")) << report.Out;
+
+  std::filesystem::create_directory(FData);  // database/ beside the program now exists
+  const TProcessResult beside = Run({"--setup-data"});
+  EXPECT_TRUE(Contains(beside.Out, "Created " + Data("zboží.dbpr"))) << beside.Out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--data"}, {"--data", "a", "--data", "b"}}) {
+    const TProcessResult usage = Run(args);
+    EXPECT_EQ(usage.ExitCode, 2) << args.size();
+    EXPECT_TRUE(Contains(usage.Err, "usage: lhutnik [--data DIR]")) << usage.Err;
+  }
+}
+
+TEST_F(LhutnikDataFolderTest, TheFirstWindowMakesOnlyTheUsersOwnFolder) {
+  const TProcessResult fresh = Run({"--screenshot", FShot});
+  EXPECT_EQ(fresh.ExitCode, 0) << fresh.Err;
+  for (const char* file : {"zboží.dbpr", "EAN.dbpr", "podkat.prf"})
+    EXPECT_TRUE(std::filesystem::exists(FUsersFolder + "/" + file)) << file;
+  EXPECT_EQ(fresh.Out, "") << "nothing to say when all goes well";
+
+  // A folder named by LHUTNIK_DATA may be a network disk that is not mounted: it is not made.
+  std::filesystem::remove(FShot);
+  const std::string unmounted = FFolder.File("mnt/obchod");
+  const TProcessResult named = Run({"--screenshot", FShot}, unmounted);
+  EXPECT_EQ(named.ExitCode, 1);
+  EXPECT_TRUE(Contains(named.Err, "mnt/obchod/EAN.dbpr")) << "the missing catalog is named\n" << named.Err;
+  EXPECT_FALSE(std::filesystem::exists(FFolder.File("mnt")));
 }
 
 }  // namespace

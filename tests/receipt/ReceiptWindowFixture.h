@@ -1,8 +1,8 @@
 #pragma once
 // A receipt window over a data folder of its own: a temporary folder with database/ holding
 // the two database files with their tables (made as the set-up makes them), seeded with a few
-// deliveries and catalog products, and the process's current directory set to the folder so
-// that ./database/EAN.dbpr is the catalog. Today is 01.06.2013. Messages are recorded instead of
+// deliveries and catalog products, and the process's current directory set to the folder, as
+// when the program is started beside its data. Today is 01.06.2013. Messages are recorded instead of
 // shown.
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // A second window in a process of its own: in the data folder FOLDER/database (with FOLDER as
-// the current directory, so that ./database/EAN.dbpr is the catalog) it stocks in COUNT
+// the current directory, as when started beside its data) it stocks in COUNT
 // deliveries through the window's controls, with the real date of today, coded PREFIX followed
 // by a number, then closes the window. Prints the window's error messages and exits 1 when
 // there was one.

@@ -32,7 +32,7 @@ void ExpectComponent(const QWidget& window, const char* name, const QString& tex
 
 TEST_F(TWindowTest, ComponentsCarryTheirNamesKindsAndTexts) {
   Tfrm_lhutnik& window = Open();
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("Lhutnik - příjem"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Lhutnik - příjem — ") + QString::fromStdString(DataFolder().string()));
   for (const char* name : {"ed_id_produktu", "sDBEdit1", "ed_nazev_produktu", "db_firma", "sDBEdit2", "dbPodkat",
                            "ed_find", "sEdit1", "sDBDateEdit1", "sDBDateEdit2", "sDBDateEdit3", "dt1", "dt2"})
     ExpectComponent<QLineEdit>(window, name);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -49,8 +50,17 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A variable of extraEnv takes the place of the one of the same name: a program reads the first.
+  const auto named = [](const std::string& entry, const std::string& other) {
+    const size_t length = entry.find('=');
+    return length != std::string::npos && other.compare(0, length + 1, entry, 0, length + 1) == 0;
+  };
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& extra) { return named(extra, entry); }))
+      envStore.push_back(entry);
+  }
   envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());

@@ -11,6 +11,6 @@ struct TProcessResult {
 };
 
 // Runs program with args (argv[0] is the program), with extraEnv ("NAME=value") added to the
-// environment, and waits for it. Its standard input is empty, never the terminal of the test.
+// environment in place of what it names, and waits for it. Its standard input is empty, never the terminal of the test.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& extraEnv = {});

@@ -1,20 +1,25 @@
-// lhutnik: the host program of the receipt window. Loads liblhutnik.so from its own folder,
-// calls LhutnikModal and exits with the window's result.
+// lhutnik: the host program of the receipt window. Loads liblhutnik.so from its own folder or,
+// installed, from its private library folder, calls LhutnikModal and exits with the window's
+// result.
 //
-//   lhutnik                        shows the receipt window; exits with its modal result
+//   lhutnik                        shows the receipt window; exits with its modal result. The
+//                                  user's own data folder is set up first when it is missing
 //   lhutnik --screenshot FILE.png  shows it offscreen, saves a picture of it and exits: 0 when
 //                                  the picture was saved, 1 when not
 //   lhutnik --setup-data [--samples]
-//                                  makes what is missing of the data folder database/ beside
-//                                  the program (the folder, zboží.dbpr, EAN.dbpr, podkat.prf),
-//                                  with --samples also sample rows in its empty tables; no
-//                                  window. Exits 0 when the folder can serve the window, 1 not
-//   lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv]
+//                                  makes what is missing of the data folder (the folder,
+//                                  zboží.dbpr, EAN.dbpr, podkat.prf), with --samples also
+//                                  sample rows in its empty tables; no window. Exits 0 when the
+//                                  folder can serve the window, 1 not
+//   lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]
 //                                  lists the deliveries whose dates have come (or come within
 //                                  DAYS days); no window. Exits 0 when it lists none, 3 when it
 //                                  lists some, 1 when the database cannot be read
 //
-// A wrong command line exits 2.
+//   lhutnik --help                 prints the usage
+//
+// Every command takes --data DIR, anywhere on its line: the data folder, in place of the one
+// the module's rule chooses (it is handed on as LHUTNIK_DATA). A wrong command line exits 2.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -23,18 +28,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/os/Paths.h"
 
 namespace {
 
+constexpr const char* KUsage =
+    "usage: lhutnik [--data DIR] [--screenshot FILE.png | --setup-data [--samples] |\n"
+    "                report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]]\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: lhutnik [--screenshot FILE.png | --setup-data [--samples] |\n"
-               "                report [--within DAYS] [--date DD.MM.YYYY] [--csv]]\n");
+  std::fputs(KUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(KUsage, stdout);
+  std::fputs("\nWithout a command, opens the receipt window. See lhutnik(1).\n", stdout);
+  return 0;
 }
 
 // The offscreen platform's screen for the picture: a common desktop size rather than its
@@ -61,12 +76,20 @@ void RequestScreenshot(const char* fileName) {
   setenv("LHUTNIK_SCREENSHOT", fileName, 1);
 }
 
-// The receipt module loaded from the program's folder; nil, said on the standard error, when it
-// cannot be.
+// The module beside the program (a build, a shop's folder) or else, when it is there, in the
+// private library folder of an installed program: LHUTNIK_MODULE_DIR from the program's folder.
+std::filesystem::path ModulePath(const std::filesystem::path& programFolder) {
+  const std::filesystem::path beside = programFolder / "liblhutnik.so";
+  const std::filesystem::path installed = (programFolder / LHUTNIK_MODULE_DIR / "liblhutnik.so").lexically_normal();
+  std::error_code error;
+  return !std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error) ? installed : beside;
+}
+
+// The receipt module; nil, said on the standard error, when it cannot be loaded.
 void* LoadModule() {
   std::string modulePath;
   try {
-    modulePath = (HostExecutableFolder() / "liblhutnik.so").string();
+    modulePath = ModulePath(HostExecutableFolder()).string();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "lhutnik: cannot find the program's folder: %s\n", error.what());
     return nullptr;
@@ -101,9 +124,32 @@ int Report(int argc, const char* const* argv) {
   return report ? static_cast<int>(report(argc, argv)) : 1;
 }
 
+// Takes --data DIR out of Args, wherever it stands, into LHUTNIK_DATA. Answers false when the
+// folder is missing or the option is given twice.
+bool TakeDataOption(std::vector<char*>& args) {
+  bool taken = false;
+  for (size_t i = 1; i < args.size();) {
+    if (std::strcmp(args[i], "--data") != 0) {
+      ++i;
+      continue;
+    }
+    if (taken || i + 1 == args.size() || args[i + 1][0] == '\0') return false;
+    setenv("LHUTNIK_DATA", args[i + 1], 1);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    taken = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  if (!TakeDataOption(args)) return Usage();
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
   if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return Report(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "--setup-data") == 0) {
     const bool samples = argc == 3 && std::strcmp(argv[2], "--samples") == 0;
@@ -121,6 +167,9 @@ int main(int argc, char** argv) {
 
   void* module = LoadModule();
   if (!module) return 1;
+  using TLhutnikPrepareUserData = int32_t (*)();
+  auto prepareUserData = ModuleFunction<TLhutnikPrepareUserData>(module, "LhutnikPrepareUserData");
+  if (!prepareUserData || prepareUserData() != 0) return 1;
   using TLhutnikModal = int32_t (*)();
   auto lhutnikModal = ModuleFunction<TLhutnikModal>(module, "LhutnikModal");
   if (!lhutnikModal) return 1;
