@@ -9,6 +9,7 @@ packages=(
   libicu-dev zlib1g-dev libbz2-dev liblzma-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  poppler-utils
   clang libclang-rt-14-dev
 )
 

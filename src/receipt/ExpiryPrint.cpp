@@ -1,5 +1,6 @@
 #include "receipt/ExpiryPrint.h"
 
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -12,11 +13,21 @@ namespace {
 
 QString Escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
 
+// The share of the page's width each column takes: the names get the most, dates and numbers
+// what they need on one line.
+constexpr int KColumnPercent[KExpiryColumnCount] = {12, 24, 8, 8, 7, 14, 10, 11, 6};
+// The columns whose texts may break over lines.
+constexpr bool KWraps[KExpiryColumnCount] = {false, true, false, false, false, true, true, true, false};
+
 QString TableRow(const TExpiryLine& line, const char* cell) {
   QString row = QStringLiteral("<tr>");
   for (size_t column = 0; column < line.size(); ++column) {
     const char* align = column == KExpiryDaysLeftColumn ? " align=\"right\"" : "";
-    row += QStringLiteral("<%1%2>%3</%1>").arg(QLatin1String(cell), QLatin1String(align), Escaped(line[column]));
+    const char* wrap = KWraps[column] ? "" : " style=\"white-space: nowrap\"";
+    row += QStringLiteral("<%1 width=\"%2%\"%3%4>%5</%1>")
+               .arg(QLatin1String(cell))
+               .arg(KColumnPercent[column])
+               .arg(QLatin1String(align), QLatin1String(wrap), Escaped(line[column]));
   }
   return row + QStringLiteral("</tr>");
 }
@@ -53,7 +64,7 @@ std::unique_ptr<QTextDocument> ExpiryDocument(const TExpiryReport& report) {
 // A document without a page size of its own is laid out on the device's pages, with margins
 // and the page number at the foot of each.
 void PrintExpiryReport(const TExpiryReport& report, QPagedPaintDevice& device) {
-  device.setPageSize(QPageSize(QPageSize::A4));
+  device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   ExpiryDocument(report)->print(&device);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The report of what expires soon on paper: a title with the report day, each group with its
 // heading and count and its table (the columns of lhutnik report, the heading line again on
-// every page), page numbers at the foot, on A4. The same document goes to a printer and into a
+// every page), page numbers at the foot, on A4 turned to landscape (nine columns). The same document goes to a printer and into a
 // PDF file.
 
 #include <QString>
