@@ -21,6 +21,7 @@
 #include "receipt/ExpiryGridRows.h"
 #include "receipt/ExpiryReport.h"
 #include "receipt/ExpiryWatch.h"
+#include "receipt/ReceiptDatabases.h"
 #include "receipt/ReceiptEnvironment.h"
 #include "receipt/frm_lhuty.h"
 #include "receipt/un_lhutnik.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   window->show();
   Settle(*window);
   const std::filesystem::path file = window->DB1.DatabaseFileName();
-  std::printf("deliveries: %d; today %s\n", window->T1.RecordCount(), DateToStr(day).c_str());
+  std::printf("deliveries: %lld (the grid shows the %d of its first subcategory); today %s\n",
+              static_cast<long long>(ReceiptTableRowCount(file, KReceiptTableName)), window->T1.RecordCount(),
+              DateToStr(day).c_str());
   std::printf("%s\n", window->lblLhuty->text().toUtf8().constData());
 
   const auto [countFastest, countMedian] = Timed([&] { CountExpiring(file, static_cast<int32_t>(day), KExpiryLabelDays); });

@@ -38,24 +38,17 @@ QVariant RowAnswer(const TDataSet& dataSet, int32_t today, int role) {
   return {};
 }
 
-QColor Mixed(const QColor& a, const QColor& b, double share) {
-  const auto mix = [share](int x, int y) { return static_cast<int>(std::lround(x * (1 - share) + y * share)); };
-  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
-}
-
 }  // namespace
 
-TRowColours MarkedRowColours(const QColor& state, const QPalette& palette, bool selected) {
-  if (!selected) return {state, KDarkText};
-  const QColor background = Mixed(palette.color(QPalette::Active, QPalette::Highlight), state, 0.45);
-  return {background, background.lightnessF() > 0.55 ? KDarkText : QColor(Qt::white)};
+TRowColours MarkedRowColours(const QColor& state, bool selected) {
+  return {selected ? state.darker(130) : state, KDarkText};
 }
 
 void TExpiryRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   if (option->backgroundBrush.style() == Qt::NoBrush) return;
-  const TRowColours colours = MarkedRowColours(option->backgroundBrush.color(), option->palette,
-                                               option->state.testFlag(QStyle::State_Selected));
+  const TRowColours colours =
+      MarkedRowColours(option->backgroundBrush.color(), option->state.testFlag(QStyle::State_Selected));
   option->backgroundBrush = colours.Background;
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     option->palette.setColor(group, QPalette::Text, colours.Text);

@@ -5,21 +5,21 @@
 // grid's model answers for the rows it paints only, from the dates in their record buffers.
 
 #include <QColor>
-#include <QPalette>
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
 
 class TDBGrid;
 
-// The colours of a marked row: its background and its text, on the palette of the style in
-// use, selected or not. The text is dark on the light state colours (a dark style's text is
-// light); the selection keeps a tint of the state so the current row still shows it.
+// The colours of a marked row: its background and its text, whatever the palette of the style
+// in use, selected or not. The text is dark on the light state colours (a dark style's text is
+// light); the current row takes a deeper shade of its state instead of the style's selection
+// colour, so that it still shows the state.
 struct TRowColours {
   QColor Background;
   QColor Text;
 };
-TRowColours MarkedRowColours(const QColor& state, const QPalette& palette, bool selected);
+TRowColours MarkedRowColours(const QColor& state, bool selected);
 
 // Paints the cells of a marked row in MarkedRowColours.
 class TExpiryRowDelegate : public QStyledItemDelegate {

@@ -110,7 +110,7 @@ TEST_F(LhutnikSetupTest, AFileThatIsNoDatabaseIsLeftAndReported) {
   EXPECT_TRUE(Contains(r.Err, "lhutnik: " + Data("zboží.dbpr") + " cannot serve the receipt window: ")) << r.Err;
   EXPECT_TRUE(Contains(r.Err, "Move it away and run lhutnik --setup-data again")) << r.Err;
   EXPECT_EQ(FileBytes(Data("zboží.dbpr")), "");
-  EXPECT_EQ(Count("EAN.dbpr", "EAN"), "5\n") << "the other files are set up all the same";
+  EXPECT_EQ(Count("EAN.dbpr", "EAN"), "7\n") << "the other files are set up all the same";
   EXPECT_TRUE(std::filesystem::exists(Data("podkat.prf")));
 }
 
@@ -119,17 +119,17 @@ TEST_F(LhutnikSetupTest, SamplesGoOnlyIntoEmptyTables) {
   ASSERT_EQ(Kdb({"insert", Data("EAN.dbpr"), "EAN", "EAN=8590000000015", "Název=Chléb kmínový"}).ExitCode, 0);
   const TProcessResult r = Setup({"--setup-data", "--samples"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_TRUE(Contains(r.Out, "Put 6 sample rows into the table \"příjem\"\n")) << r.Out;
+  EXPECT_TRUE(Contains(r.Out, "Put 8 sample rows into the table \"příjem\"\n")) << r.Out;
   EXPECT_TRUE(Contains(r.Out, "Left the table \"EAN\" as it was: it holds 1 row\n")) << r.Out;
   EXPECT_TRUE(Contains(r.Out, "Put 1 sample row into the table \"Registrační číslo\"\n")) << r.Out;
-  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "6\n");
+  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "8\n");
   EXPECT_EQ(Count("EAN.dbpr", "EAN"), "1\n");
   const TProcessResult dump = Kdb({"dump", Data("zboží.dbpr"), "příjem"});
   EXPECT_TRUE(Contains(dump.Out, "\"Šunka výběrová\",\"" + IsoDay(3) + "\"")) << "dated from today: " << dump.Out;
 
   const TProcessResult again = Setup({"--setup-data", "--samples"});
   EXPECT_EQ(again.ExitCode, 0) << again.Err;
-  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "6\n");
+  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "8\n");
 }
 
 TEST_F(LhutnikSetupTest, WhatCannotBeMadeIsSaidAndAWrongCommandLineIsRefused) {

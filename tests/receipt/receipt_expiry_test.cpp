@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QProcess>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 #include <cmath>
 #include <map>
@@ -142,21 +143,34 @@ double Contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TEST(MarkedRowColours, TextStaysReadableSelectedOrNotInALightAndADarkStyle) {
+// The delegate as the view calls it before painting a cell.
+class TExposedDelegate : public TExpiryRowDelegate {
+ public:
+  using TExpiryRowDelegate::initStyleOption;
+};
+
+TEST(ExpiryRowDelegate, TextStaysReadableSelectedOrNotInALightAndADarkStyle) {
   QPalette dark;
   dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
   dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::HighlightedText, Qt::white);
   dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
-  QPalette light;
-  light.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
-  for (const QPalette& palette : {light, dark})
+  QStandardItemModel model(1, 1);
+  TExposedDelegate delegate;
+  for (const QPalette& palette : {QPalette(Qt::white), dark})
     for (const QColor state : {QColor(0xF6, 0xC6, 0xC6), QColor(0xFB, 0xE2, 0xA8)})
       for (const bool selected : {false, true}) {
-        const TRowColours colours = MarkedRowColours(state, palette, selected);
-        EXPECT_GE(Contrast(colours.Background, colours.Text), 4.5)
-            << colours.Background.name().toStdString() << " / " << colours.Text.name().toStdString();
+        model.setData(model.index(0, 0), QBrush(state), Qt::BackgroundRole);
+        QStyleOptionViewItem option;
+        option.palette = palette;
+        option.state = selected ? QStyle::State_Selected | QStyle::State_Enabled : QStyle::State_Enabled;
+        delegate.initStyleOption(&option, model.index(0, 0));
+        const QColor background = option.backgroundBrush.color();
+        const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        EXPECT_GE(Contrast(background, text), 4.5) << background.name().toStdString() << " / " << text.name().toStdString();
         if (selected) {
-          EXPECT_NE(colours.Background, palette.color(QPalette::Highlight)) << "the state tints the selection";
+          EXPECT_EQ(option.palette.color(QPalette::Highlight), background) << "no selection colour over the state";
+          EXPECT_NE(background, state) << "the current row stands out";
         }
       }
 }
