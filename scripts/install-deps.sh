@@ -11,6 +11,7 @@ packages=(
   libicu-dev zlib1g-dev libbz2-dev liblzma-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  poppler-utils
   clang libclang-rt-14-dev
   librsvg2-bin
   dbus desktop-file-utils appstream man-db lintian

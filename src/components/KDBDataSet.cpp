@@ -164,6 +164,21 @@ TKDBPageItemID TKDBDataSet::BookmarkRecordID(const uint8_t* bookmark) {
   return id;
 }
 
+namespace {
+
+void WriteRecordID(uint8_t* bookmark, TKDBPageItemID id) {
+  std::memcpy(bookmark, &id.PageNo, sizeof id.PageNo);
+  std::memcpy(bookmark + sizeof id.PageNo, &id.PageItemNo, sizeof id.PageItemNo);
+}
+
+}  // namespace
+
+TBookmark TKDBDataSet::RecordBookmark(TKDBPageItemID id) {
+  TBookmark bookmark(KDBBookmarkSize);
+  WriteRecordID(bookmark.data(), id);
+  return bookmark;
+}
+
 TKDBPageItemID TKDBDataSet::BufferRecordID(const uint8_t* buffer) const {
   return BookmarkRecordID(buffer + FLayout.FBookmarkOffset);
 }
@@ -176,8 +191,7 @@ void TKDBDataSet::PlaceCursorOn(TKDBPageItemID id) const {
 }
 
 void TKDBDataSet::SetBufferRecordID(uint8_t* buffer, TKDBPageItemID id) const {
-  std::memcpy(buffer + FLayout.FBookmarkOffset, &id.PageNo, sizeof id.PageNo);
-  std::memcpy(buffer + FLayout.FBookmarkOffset + sizeof id.PageNo, &id.PageItemNo, sizeof id.PageItemNo);
+  WriteRecordID(buffer + FLayout.FBookmarkOffset, id);
 }
 
 void TKDBDataSet::CopyRowToCursor(const uint8_t* buffer) const {

@@ -56,6 +56,8 @@ class TKDBDataSet : public TDataSet {
   bool Locate(std::string_view keyFields, const TVariant& keyValues, TLocateOptions options) override;
   TVariant Lookup(std::string_view keyFields, const TVariant& keyValues, std::string_view resultFields) override;
   bool BookmarkValid(const TBookmark& bookmark) override;
+  // The bookmark of the record with that ID, as another cursor on the table found it.
+  static TBookmark RecordBookmark(TKDBPageItemID id);
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
   // The database closes its datasets through this.

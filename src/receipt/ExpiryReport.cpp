@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <unordered_set>
@@ -33,12 +34,6 @@ std::optional<int32_t> Earliest(std::initializer_list<std::optional<int32_t>> da
   return earliest;
 }
 
-std::optional<int32_t> DaysLeft(const TExpiryDates& dates, int32_t reportDay) {
-  const std::optional<int32_t> nearest = Earliest({dates.DS, dates.DMT}, [](int32_t) { return true; });
-  if (!nearest) return std::nullopt;
-  return *nearest - reportDay;
-}
-
 bool HasIndexOn(TKDBLocalCursor& cursor, const char* fieldName) {
   for (const char* order : {"ASC", "DESC"})
     if (cursor.IndexExists({fieldName}, {order}, {"CASE"})) return true;
@@ -52,10 +47,14 @@ bool StandsBefore(const TExpiringDelivery& a, const TExpiringDelivery& b) {
   return AnsiCompareStr(a.EAN.value_or(""), b.EAN.value_or("")) < 0;
 }
 
-// Places the rows that filters select, each row once however many filters select it.
+// Places the rows that filters select, each row once however many filters select it, and
+// hands each placed row to OnPlaced with the reader, which reads the row's other fields.
 class TExpiryReader {
  public:
-  TExpiryReader(TKDBLocalCursor& cursor, TExpiryReport& report) : FCursor(cursor), FReport(report) {
+  using TOnPlaced = std::function<void(TExpiryReader&, const TExpiryPlace&, const TExpiryDates&)>;
+
+  TExpiryReader(TKDBLocalCursor& cursor, int32_t reportDay, int32_t withinDays, TOnPlaced onPlaced)
+      : FCursor(cursor), FReportDay(reportDay), FWithinDays(withinDays), FOnPlaced(std::move(onPlaced)) {
     for (int32_t field = 0; field < rfCount; ++field) {
       FFieldNos[field] = cursor.VisibleFieldNo(KReadFieldNames[field]);
       if (FFieldNos[field] == -1)
@@ -63,29 +62,70 @@ class TExpiryReader {
     }
   }
 
-  void Read(const std::string& filter) {
+  // Every delivery of a group has a date before the day after the last day of the report
+  // (the end): DS, DMT, EXDS or EXDMT. A read per date column with an index of its own finds
+  // the rows of that column as one range of the index, without reading a row it does not
+  // return; an OR of comparisons is served by no index, so the columns without one share a
+  // single scan. The rows found include some of no group (a use-by date of the report day
+  // itself), which placing leaves out, and rows that more than one read finds, placed once.
+  // Returns how each read found its rows.
+  // The reads see one committed state of the table: another program's stock-in counts whole or
+  // not at all.
+  std::vector<std::string> ReadAll() {
+    const TKDBConsistentRead oneState(FCursor);
+    std::vector<std::string> plans;
+    const std::string beforeEnd = " < '" + DateToStr(static_cast<TDateTime>(FReportDay) + FWithinDays + 1) + "'";
+    for (const std::vector<std::string>& columns : ColumnsByRead()) {
+      std::string filter;
+      for (const std::string& column : columns) filter += (filter.empty() ? "" : " OR ") + column + beforeEnd;
+      plans.push_back(Read(filter));
+    }
+    return plans;
+  }
+
+  TExpiryText Text(TReadField field) {
+    FCursor.GetFieldValue(FValue, FFieldNos[field]);
+    if (FValue.IsNull()) return std::nullopt;
+    return FValue.AsAnsiString();
+  }
+
+  const TKDBPageItemID& RecordID() const { return FCursor.RecordID; }
+
+ private:
+  std::string Read(const std::string& filter) {
     FCursor.ActivateFilters(filter, false, false);
     FCursor.InternalFirst();
     // The first move searches the table and marks every row of the filter; the later ones
     // walk the marks.
     TKDBGetRecordResult result = FCursor.GetRecordBuffer(grmNext);
-    FReport.SearchPlans.push_back(FCursor.LastSearchPlan());
+    std::string plan = FCursor.LastSearchPlan();
     for (; result == grrOK; result = FCursor.GetRecordBuffer(grmNext)) TakeRow();
     if (result == grrError)
       throw std::runtime_error("the table \"" + FCursor.TableName + "\" stayed locked by another program; try again");
     FCursor.DeactivateFilters();
+    return plan;
   }
 
- private:
+  // The date columns each read takes: those with an index of their own one by one, then the
+  // others together.
+  std::vector<std::vector<std::string>> ColumnsByRead() {
+    std::vector<std::vector<std::string>> reads;
+    std::vector<std::string> unindexed;
+    for (const char* column : KDateColumns) {
+      if (HasIndexOn(FCursor, column))
+        reads.push_back({column});
+      else
+        unindexed.push_back(column);
+    }
+    if (!unindexed.empty()) reads.push_back(unindexed);
+    return reads;
+  }
+
   void TakeRow() {
     const TKDBPageItemID& id = FCursor.RecordID;
     if (!FSeen.insert(static_cast<uint64_t>(static_cast<uint32_t>(id.PageNo)) << 16 | id.PageItemNo).second) return;
     const TExpiryDates dates{Day(rfDS), Day(rfDMT), Day(rfEXDS), Day(rfEXDMT)};
-    const std::optional<TExpiryPlace> place = PlaceDelivery(dates, FReport.ReportDay, FReport.WithinDays);
-    if (!place) return;
-    FReport.Deliveries.push_back({*place, Text(rfEAN), Text(rfName), dates.DS, dates.DMT,
-                                  DaysLeft(dates, FReport.ReportDay), Text(rfSupplier), Text(rfInvoice),
-                                  Text(rfSubcategory), Text(rfPieces)});
+    if (const std::optional<TExpiryPlace> place = PlaceDelivery(dates, FReportDay, FWithinDays)) FOnPlaced(*this, *place, dates);
   }
 
   // A date or date-time field by its day.
@@ -95,33 +135,14 @@ class TExpiryReader {
     return static_cast<int32_t>(std::floor(FValue.AsTDateTime()));
   }
 
-  TExpiryText Text(TReadField field) {
-    FCursor.GetFieldValue(FValue, FFieldNos[field]);
-    if (FValue.IsNull()) return std::nullopt;
-    return FValue.AsAnsiString();
-  }
-
   TKDBLocalCursor& FCursor;
-  TExpiryReport& FReport;
+  const int32_t FReportDay;
+  const int32_t FWithinDays;
+  const TOnPlaced FOnPlaced;
   int32_t FFieldNos[rfCount];
   TKDBVariant FValue;
   std::unordered_set<uint64_t> FSeen;  // record IDs, page number and item number in one
 };
-
-// The date columns each read takes: those with an index of their own one by one, then the
-// others together.
-std::vector<std::vector<std::string>> ColumnsByRead(TKDBLocalCursor& cursor) {
-  std::vector<std::vector<std::string>> reads;
-  std::vector<std::string> unindexed;
-  for (const char* column : KDateColumns) {
-    if (HasIndexOn(cursor, column))
-      reads.push_back({column});
-    else
-      unindexed.push_back(column);
-  }
-  if (!unindexed.empty()) reads.push_back(unindexed);
-  return reads;
-}
 
 }  // namespace
 
@@ -136,26 +157,36 @@ std::optional<TExpiryPlace> PlaceDelivery(const TExpiryDates& dates, int32_t rep
   return std::nullopt;
 }
 
-// Every delivery of the report has a date before the day after the last day of the report
-// (the end): DS, DMT, EXDS or EXDMT. A read per date column with an index of its own finds the
-// rows of that column as one range of the index, without reading a row it does not return; an
-// OR of comparisons is served by no index, so the columns without one share a single scan. The
-// rows found include some of no group (a use-by date of the report day itself), which placing
-// leaves out, and rows that more than one read finds, which are placed once.
+std::optional<int32_t> DaysLeft(const TExpiryDates& dates, int32_t day) {
+  const std::optional<int32_t> nearest = Earliest({dates.DS, dates.DMT}, [](int32_t) { return true; });
+  if (!nearest) return std::nullopt;
+  return *nearest - day;
+}
+
 TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
   TExpiryReport report;
   report.ReportDay = reportDay;
   report.WithinDays = withinDays;
   TReceiptSession connection(databaseFile, true, false);
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
-  const TKDBConsistentRead oneState(*cursor);
-  TExpiryReader reader(*cursor, report);
-  const std::string beforeEnd = " < '" + DateToStr(static_cast<TDateTime>(reportDay) + withinDays + 1) + "'";
-  for (const std::vector<std::string>& columns : ColumnsByRead(*cursor)) {
-    std::string filter;
-    for (const std::string& column : columns) filter += (filter.empty() ? "" : " OR ") + column + beforeEnd;
-    reader.Read(filter);
-  }
+  TExpiryReader reader(*cursor, reportDay, withinDays,
+                       [&](TExpiryReader& row, const TExpiryPlace& place, const TExpiryDates& dates) {
+    report.Deliveries.push_back({place, row.Text(rfEAN), row.Text(rfName), dates.DS, dates.DMT,
+                                 DaysLeft(dates, reportDay), row.Text(rfSupplier), row.Text(rfInvoice),
+                                 row.Text(rfSubcategory), row.Text(rfPieces), row.RecordID()});
+  });
+  report.SearchPlans = reader.ReadAll();
   std::stable_sort(report.Deliveries.begin(), report.Deliveries.end(), StandsBefore);
   return report;
+}
+
+TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
+  TExpiryCounts counts;
+  TReceiptSession connection(databaseFile, true, false);
+  const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
+  int64_t* const byGroup[] = {&counts.Expired, &counts.Warning, &counts.Within};
+  TExpiryReader reader(*cursor, reportDay, withinDays,
+                       [&](TExpiryReader&, const TExpiryPlace& place, const TExpiryDates&) { ++*byGroup[static_cast<int>(place.Group)]; });
+  reader.ReadAll();
+  return counts;
 }

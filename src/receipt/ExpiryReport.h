@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/disk/KDBPageItemID.h"
+
 enum class TExpiryGroup { Expired, Warning, Within };
 
 // The dates of a delivery; the warning dates by their day.
@@ -41,6 +43,10 @@ struct TExpiryPlace {
 // Nothing when the delivery is in no group.
 std::optional<TExpiryPlace> PlaceDelivery(const TExpiryDates& dates, int32_t reportDay, int32_t withinDays);
 
+// The days from Day to the earlier of DS and DMT, negative once it has passed; nothing when
+// both are NULL.
+std::optional<int32_t> DaysLeft(const TExpiryDates& dates, int32_t day);
+
 // A text field's value; nothing for NULL.
 using TExpiryText = std::optional<std::string>;
 
@@ -55,6 +61,7 @@ struct TExpiringDelivery {
   TExpiryText Invoice;
   TExpiryText Subcategory;
   TExpiryText Pieces;
+  TKDBPageItemID RecordID = {};  // the delivery's row in the file
 };
 
 struct TExpiryReport {
@@ -72,3 +79,14 @@ struct TExpiryReport {
 // scan of the table. Raises the engine's error when the file cannot be opened or read, and
 // std::runtime_error when its receipt table lacks a field the report shows.
 TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays);
+
+// How many deliveries each group holds, in the order of TExpiryGroup.
+struct TExpiryCounts {
+  int64_t Expired = 0;
+  int64_t Warning = 0;
+  int64_t Within = 0;
+};
+
+// The number of deliveries ReadExpiryReport lists in each group, read the same way, but only
+// the dates of each row found; the same errors.
+TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays);

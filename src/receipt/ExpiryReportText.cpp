@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr size_t KColumnCount = 9;
-using TLine = std::array<std::string, KColumnCount>;
+constexpr size_t KColumnCount = KExpiryColumnCount;
+using TLine = TExpiryLine;
 
 constexpr TExpiryGroup KGroups[] = {TExpiryGroup::Expired, TExpiryGroup::Warning, TExpiryGroup::Within};
 const TLine KTableHeadings = {"EAN",       "Název",         "DS",           "DMT",     "Zbývá dní",
                               "Dodavatel", "Číslo faktury", "Podkategorie", "Počet Ks"};
-constexpr size_t KDaysLeftColumn = 4;
+constexpr size_t KDaysLeftColumn = KExpiryDaysLeftColumn;
 // The CSV names the fields as they are stored (Číslo_faktury), as kdb dump does.
 const std::vector<std::string> KCsvHeader = {"Skupina",   "EAN",       "Název",         "DS",           "DMT",
                                              "Zbývá dní", "Dodavatel", "Číslo_faktury", "Podkategorie", "Počet Ks"};
@@ -63,15 +63,6 @@ std::string ShownCharacter(std::string_view text, size_t& index) {
   return std::string(1, static_cast<char>(byte));
 }
 
-TLine TableLine(const TExpiringDelivery& delivery) {
-  const auto date = [](const std::optional<int32_t>& day) { return day ? RegionalDate(*day) : std::string(); };
-  return {ExpiryShownText(delivery.EAN),         ExpiryShownText(delivery.Name),
-          date(delivery.DS),                     date(delivery.DMT),
-          DaysText(delivery.DaysLeft),           ExpiryShownText(delivery.Supplier),
-          ExpiryShownText(delivery.Invoice),     ExpiryShownText(delivery.Subcategory),
-          ExpiryShownText(delivery.Pieces)};
-}
-
 std::array<size_t, KColumnCount> ColumnWidths(const std::vector<TLine>& lines) {
   std::array<size_t, KColumnCount> widths{};
   for (size_t column = 0; column < KColumnCount; ++column) widths[column] = Utf8Length(KTableHeadings[column]);
@@ -91,14 +82,6 @@ void WriteTableLine(const TLine& line, const std::array<size_t, KColumnCount>& w
   }
   text.erase(text.find_last_not_of(' ') + 1);
   out << text << "\n";
-}
-
-void WriteNothingListed(const TExpiryReport& report, std::ostream& out) {
-  out << "Ke dni " << RegionalDate(report.ReportDay) << " není žádné zboží prošlé";
-  if (report.WithinDays > 0)
-    out << ", s upozorněním ani do " << WithinDaysText(report.WithinDays) << ".\n";
-  else
-    out << " ani s upozorněním.\n";
 }
 
 // ---- the CSV
@@ -132,23 +115,51 @@ std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays) {
   return "Do " + WithinDaysText(withinDays);
 }
 
-void WriteExpiryTable(const TExpiryReport& report, std::ostream& out) {
-  if (report.Deliveries.empty()) return WriteNothingListed(report, out);
-  std::vector<TLine> lines;
-  for (const TExpiringDelivery& delivery : report.Deliveries) lines.push_back(TableLine(delivery));
-  const std::array<size_t, KColumnCount> widths = ColumnWidths(lines);
-  out << "Lhůty ke dni " << RegionalDate(report.ReportDay) << "\n";
-  auto first = report.Deliveries.begin();
+const TExpiryLine& ExpiryTableHeadings() { return KTableHeadings; }
+
+TExpiryLine ExpiryTableLine(const TExpiringDelivery& delivery) {
+  const auto date = [](const std::optional<int32_t>& day) { return day ? RegionalDate(*day) : std::string(); };
+  return {ExpiryShownText(delivery.EAN),      ExpiryShownText(delivery.Name),
+          date(delivery.DS),                  date(delivery.DMT),
+          DaysText(delivery.DaysLeft),        ExpiryShownText(delivery.Supplier),
+          ExpiryShownText(delivery.Invoice),  ExpiryShownText(delivery.Subcategory),
+          ExpiryShownText(delivery.Pieces)};
+}
+
+std::string ExpiryReportTitle(const TExpiryReport& report) { return "Lhůty ke dni " + RegionalDate(report.ReportDay); }
+
+std::string NothingListedText(const TExpiryReport& report) {
+  const std::string text = "Ke dni " + RegionalDate(report.ReportDay) + " není žádné zboží prošlé";
+  if (report.WithinDays > 0) return text + ", s upozorněním ani do " + WithinDaysText(report.WithinDays) + ".";
+  return text + " ani s upozorněním.";
+}
+
+void ForEachExpiryGroup(const TExpiryReport& report, const TExpiryGroupVisitor& visit) {
+  const auto& deliveries = report.Deliveries;
+  auto first = deliveries.begin();
   for (const TExpiryGroup group : KGroups) {
-    const auto last = std::find_if(first, report.Deliveries.end(),
+    const auto last = std::find_if(first, deliveries.end(),
                                    [group](const TExpiringDelivery& delivery) { return delivery.Place.Group != group; });
-    if (first == last) continue;
-    out << "\n" << ExpiryGroupName(group, report.WithinDays) << " (" << (last - first) << ")\n";
-    WriteTableLine(KTableHeadings, widths, out);
-    for (auto delivery = first; delivery != last; ++delivery)
-      WriteTableLine(lines[static_cast<size_t>(delivery - report.Deliveries.begin())], widths, out);
+    if (first != last)
+      visit(group, static_cast<size_t>(first - deliveries.begin()), static_cast<size_t>(last - deliveries.begin()));
     first = last;
   }
+}
+
+void WriteExpiryTable(const TExpiryReport& report, std::ostream& out) {
+  if (report.Deliveries.empty()) {
+    out << NothingListedText(report) << "\n";
+    return;
+  }
+  std::vector<TLine> lines;
+  for (const TExpiringDelivery& delivery : report.Deliveries) lines.push_back(ExpiryTableLine(delivery));
+  const std::array<size_t, KColumnCount> widths = ColumnWidths(lines);
+  out << ExpiryReportTitle(report) << "\n";
+  ForEachExpiryGroup(report, [&](TExpiryGroup group, size_t first, size_t last) {
+    out << "\n" << ExpiryGroupName(group, report.WithinDays) << " (" << (last - first) << ")\n";
+    WriteTableLine(KTableHeadings, widths, out);
+    for (size_t line = first; line < last; ++line) WriteTableLine(lines[line], widths, out);
+  });
 }
 
 void WriteExpiryCsv(const TExpiryReport& report, std::ostream& out) {

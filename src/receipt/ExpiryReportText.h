@@ -13,9 +13,12 @@
 // database that begins with =, +, -, @, a tab or a carriage return gets an apostrophe in front,
 // so that it shows as text, not as a formula.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "receipt/ExpiryReport.h"
 
@@ -24,6 +27,23 @@ std::string ExpiryShownText(const TExpiryText& value);
 
 // "Prošlé", "Upozornění", "Do 7 dní" ("Do 1 dne").
 std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays);
+
+// The table's columns: their headings, and a delivery's texts as the table shows them.
+inline constexpr size_t KExpiryColumnCount = 9;
+inline constexpr size_t KExpiryDaysLeftColumn = 4;
+using TExpiryLine = std::array<std::string, KExpiryColumnCount>;
+const TExpiryLine& ExpiryTableHeadings();
+TExpiryLine ExpiryTableLine(const TExpiringDelivery& delivery);
+
+// "Lhůty ke dni 10.6.2013"
+std::string ExpiryReportTitle(const TExpiryReport& report);
+// The line that stands for the table when no delivery is listed.
+std::string NothingListedText(const TExpiryReport& report);
+
+// Each group that has deliveries, in order, with its deliveries: the indexes [First, Last) of
+// the report's Deliveries.
+using TExpiryGroupVisitor = std::function<void(TExpiryGroup group, size_t first, size_t last)>;
+void ForEachExpiryGroup(const TExpiryReport& report, const TExpiryGroupVisitor& visit);
 
 void WriteExpiryTable(const TExpiryReport& report, std::ostream& out);
 void WriteExpiryCsv(const TExpiryReport& report, std::ostream& out);

@@ -47,6 +47,7 @@ Tfrm_lhutnik::Tfrm_lhutnik(QWidget* parent) : QWidget(parent, Qt::Window) {
   SetUpReceiptTable();
   ConnectHandlers();
   HandleErrors([this] { FormCreate(); });
+  ConnectExpiry();
 }
 
 Tfrm_lhutnik::~Tfrm_lhutnik() {

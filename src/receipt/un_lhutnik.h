@@ -32,6 +32,8 @@
 #include "platform/ui/SpinEdit.h"
 
 class QCloseEvent;
+class QLayout;
+class TExpiryWatch;
 
 // The modal result of a window closed with its close box.
 inline constexpr int mrCancel = 2;
@@ -103,6 +105,14 @@ class Tfrm_lhutnik : public QWidget {
 
   TDBGrid* grid;
 
+  // Expiry at a glance, below the grid.
+  QLabel* lblLhuty;
+  QPushButton* btnLhuty;
+  TExpiryWatch* ExpiryWatch = nullptr;
+  void btnLhutyClick();
+  // Makes the delivery of that record ID the current record, clearing a filter that hides it.
+  void ShowDelivery(const TKDBPageItemID& id);
+
   // Window events.
   void FormCreate();
   void FormShow();
@@ -173,6 +183,8 @@ class Tfrm_lhutnik : public QWidget {
   QWidget* CreateEntryPanel();
   QWidget* CreateSearchPanel();
   void CreateGrid();
+  QLayout* CreateExpiryBar();
+  void ConnectExpiry();
   void ConnectHandlers();
   void SetTabOrder();
   void CheckDate(TDBDateEdit* edit, int line, bool future);

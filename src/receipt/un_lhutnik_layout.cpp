@@ -98,6 +98,7 @@ void Tfrm_lhutnik::CreateComponents() {
   right->addWidget(CreateSearchPanel());
   CreateGrid();
   right->addWidget(grid, 1);
+  right->addLayout(CreateExpiryBar());
   top->addLayout(right, 1);
   SetTabOrder();
 

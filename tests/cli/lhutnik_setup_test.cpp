@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,19 @@ std::string FileBytes(const std::filesystem::path& path) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The day Offset days after today on this machine's clock, as kdb dump writes it.
+std::string IsoDay(int offset) {
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  day.tm_mday += offset;
+  day.tm_hour = 12;
+  std::mktime(&day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
 
 class LhutnikSetupTest : public ::testing::Test {
  protected:
@@ -97,7 +111,7 @@ TEST_F(LhutnikSetupTest, AFileThatIsNoDatabaseIsLeftAndReported) {
   EXPECT_TRUE(Contains(r.Err, "lhutnik: " + Data("zboží.dbpr") + " cannot serve the receipt window: ")) << r.Err;
   EXPECT_TRUE(Contains(r.Err, "Move it away and run lhutnik --setup-data again")) << r.Err;
   EXPECT_EQ(FileBytes(Data("zboží.dbpr")), "");
-  EXPECT_EQ(Count("EAN.dbpr", "EAN"), "2\n") << "the other files are set up all the same";
+  EXPECT_EQ(Count("EAN.dbpr", "EAN"), "7\n") << "the other files are set up all the same";
   EXPECT_TRUE(std::filesystem::exists(Data("podkat.prf")));
 }
 
@@ -106,17 +120,17 @@ TEST_F(LhutnikSetupTest, SamplesGoOnlyIntoEmptyTables) {
   ASSERT_EQ(Kdb({"insert", Data("EAN.dbpr"), "EAN", "EAN=8590000000015", "Název=Chléb kmínový"}).ExitCode, 0);
   const TProcessResult r = Setup({"--setup-data", "--samples"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_TRUE(Contains(r.Out, "Put 3 sample rows into the table \"příjem\"\n")) << r.Out;
+  EXPECT_TRUE(Contains(r.Out, "Put 8 sample rows into the table \"příjem\"\n")) << r.Out;
   EXPECT_TRUE(Contains(r.Out, "Left the table \"EAN\" as it was: it holds 1 row\n")) << r.Out;
   EXPECT_TRUE(Contains(r.Out, "Put 1 sample row into the table \"Registrační číslo\"\n")) << r.Out;
-  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "3\n");
+  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "8\n");
   EXPECT_EQ(Count("EAN.dbpr", "EAN"), "1\n");
   const TProcessResult dump = Kdb({"dump", Data("zboží.dbpr"), "příjem"});
-  EXPECT_TRUE(Contains(dump.Out, "\"Šunka výběrová\",\"2013-06-15\"")) << dump.Out;
+  EXPECT_TRUE(Contains(dump.Out, "\"Šunka výběrová\",\"" + IsoDay(3) + "\"")) << "dated from today: " << dump.Out;
 
   const TProcessResult again = Setup({"--setup-data", "--samples"});
   EXPECT_EQ(again.ExitCode, 0) << again.Err;
-  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "3\n");
+  EXPECT_EQ(Count("zboží.dbpr", "příjem"), "8\n");
 }
 
 TEST_F(LhutnikSetupTest, WhatCannotBeMadeIsSaidAndAWrongCommandLineIsRefused) {

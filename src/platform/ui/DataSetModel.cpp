@@ -59,16 +59,10 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const {
   return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FLink->RecordCount()) return {};
-  return CellText(index.row(), index.column());
-}
-
-// Reads the cell from its record buffer: the link points the dataset's fields at the row's
-// buffer for the moment of the read.
-QString TDataSetModel::CellText(int row, int column) const {
-  TField* field = DataSet()->FindField(FColumns[static_cast<size_t>(column)].FieldName);
-  if (!field) return {};
+// Runs Read with the row's record buffer current: the link points the dataset's fields at the
+// row's buffer for the moment of the read.
+template <typename TRead>
+auto TDataSetModel::ReadRow(int row, TRead read) const {
   const int active = FLink->ActiveRecord();
   FLink->SetActiveRecord(row);
   struct TRestore {
@@ -76,7 +70,25 @@ QString TDataSetModel::CellText(int row, int column) const {
     int Active;
     ~TRestore() { Link.SetActiveRecord(Active); }
   } restore{*FLink, active};
-  return QString::fromStdString(field->DisplayText());
+  return read();
+}
+
+void TDataSetModel::SetRowRoles(QList<int> roles, TRowAnswer answer) {
+  FRowRoles = std::move(roles);
+  FRowAnswer = std::move(answer);
+}
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= FLink->RecordCount()) return {};
+  if (role == Qt::DisplayRole) return CellText(index.row(), index.column());
+  if (FRowAnswer && FRowRoles.contains(role)) return ReadRow(index.row(), [&] { return FRowAnswer(role); });
+  return {};
+}
+
+QString TDataSetModel::CellText(int row, int column) const {
+  TField* field = DataSet()->FindField(FColumns[static_cast<size_t>(column)].FieldName);
+  if (!field) return {};
+  return ReadRow(row, [field] { return QString::fromStdString(field->DisplayText()); });
 }
 
 // The row indicator: the current record, marked by what is being done with it.

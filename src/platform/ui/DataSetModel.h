@@ -6,7 +6,9 @@
 // the dataset moves the window.
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ class TDataSetModel : public QAbstractTableModel {
   int ActiveRow() const;
   // Makes the record of a row current (the dataset moves to it).
   void MoveToRow(int row);
+  // What a row answers for Roles besides its texts (its colour, its tooltip): Answer runs with
+  // the dataset's fields reading the row's record buffer, for the rows the view paints only.
+  using TRowAnswer = std::function<QVariant(int role)>;
+  void SetRowRoles(QList<int> roles, TRowAnswer answer);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -54,6 +60,8 @@ class TDataSetModel : public QAbstractTableModel {
   class TGridDataLink;
 
   QString CellText(int row, int column) const;
+  template <typename TRead>
+  auto ReadRow(int row, TRead read) const;
   QString Indicator() const;
   void Refresh();
   void RecordChanged();
@@ -61,4 +69,6 @@ class TDataSetModel : public QAbstractTableModel {
   std::unique_ptr<TGridDataLink> FLink;
   std::vector<TGridColumn> FColumns;
   int FRows = 0;  // the rows the view was last told of
+  QList<int> FRowRoles;
+  TRowAnswer FRowAnswer;
 };
