@@ -110,7 +110,8 @@ TEST_F(LhutnikPackageTest, TheUnpackedProgramKeepsItsDataInTheHomeFolder) {
   for (const char* file : {"zboží.dbpr", "EAN.dbpr", "podkat.prf"})
     EXPECT_TRUE(std::filesystem::exists(data + "/" + file)) << file;
 
-  const TProcessResult report = Installed("lhutnik", {"report", "--date", "10.6.2013", "--within", "7"});
+  // The samples are dated around the day they are put in: one of them has expired.
+  const TProcessResult report = Installed("lhutnik", {"report", "--within", "7"});
   EXPECT_EQ(report.ExitCode, 3) << report.Err;
   EXPECT_TRUE(Contains(report.Out, "Prošlé (1)\n")) << report.Out;
 

@@ -23,6 +23,7 @@ TKDBPage* TKDBSortedPageList::Insert(std::unique_ptr<TKDBPage> page) {
   const int32_t pageNo = page->PageNo();
   const auto position = LowerBound(pageNo);
   FItems.insert(position, TKDBPageElement{std::move(page), ++FLRUCount, pageNo});
+  FByAge.emplace(FLRUCount, pageNo);
   return inserted;
 }
 
@@ -37,6 +38,7 @@ std::unique_ptr<TKDBPage> TKDBSortedPageList::Delete(int32_t pageNo) {
   if (position == FItems.end() || position->PageNo != pageNo)
     throw EKDBException(KDBErrSortedPageNotFound, {pageNo, ItemCount()});
   std::unique_ptr<TKDBPage> page = std::move(position->Page);
+  FByAge.erase({position->LRUCount, pageNo});
   FItems.erase(position);
   return page;
 }
@@ -44,12 +46,14 @@ std::unique_ptr<TKDBPage> TKDBSortedPageList::Delete(int32_t pageNo) {
 void TKDBSortedPageList::UpdateLRU(const TKDBPage& page) {
   const auto position = LowerBound(page.PageNo());
   if (position == FItems.end() || position->Page.get() != &page) throw EKDBException(KDBErrLRUPageNotFound);
+  FByAge.erase({position->LRUCount, position->PageNo});
   position->LRUCount = ++FLRUCount;
+  FByAge.emplace(position->LRUCount, position->PageNo);
 }
 
 TKDBPage* TKDBSortedPageList::OldestUnused() const {
-  const TKDBPageElement* oldest = nullptr;
-  for (const TKDBPageElement& element : FItems)
-    if (element.Page->UseCount() == 0 && (oldest == nullptr || element.LRUCount < oldest->LRUCount)) oldest = &element;
-  return oldest ? oldest->Page.get() : nullptr;
+  // Pages in use are few at any time: the oldest unused one is near the front.
+  for (const auto& [stamp, pageNo] : FByAge)
+    if (TKDBPage* page = Find(pageNo); page->UseCount() == 0) return page;
+  return nullptr;
 }

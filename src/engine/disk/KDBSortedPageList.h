@@ -2,10 +2,13 @@
 // Pages ordered by page number, with least-recently-used stamps. The list owns its pages.
 //
 // Lookups are binary searches and allocate nothing; a stamp comes from the list's own 64-bit
-// clock, advanced at every insert and restamp.
+// clock, advanced at every insert and restamp. The stamps are also kept in age order, so that
+// the oldest page nobody uses is found without looking at every page.
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/disk/KDBPage.h"
@@ -27,7 +30,10 @@ class TKDBSortedPageList {
   void UpdateLRU(const TKDBPage& page);
   // The page with the oldest stamp among those nobody uses; nil when every page is in use.
   TKDBPage* OldestUnused() const;
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FByAge.clear();
+  }
 
   int32_t ItemCount() const { return static_cast<int32_t>(FItems.size()); }
   bool Empty() const { return FItems.empty(); }
@@ -39,5 +45,6 @@ class TKDBSortedPageList {
   std::vector<TKDBPageElement>::const_iterator LowerBound(int32_t pageNo) const;
 
   std::vector<TKDBPageElement> FItems;
+  std::set<std::pair<uint64_t, int32_t>> FByAge;  // (stamp, page number) of every page
   uint64_t FLRUCount = 0;
 };
