@@ -62,7 +62,7 @@ bool ShowExpiryNotification(const TExpiryNotice& notice, const std::filesystem::
     return false;
   }
   if (withAction && answers.Opened(id.value()) &&
-      !QProcess::startDetached(QString::fromStdString(program.string()), {}))
+      !QProcess::startDetached(QString::fromStdString(program.string()), {QStringLiteral("--lhuty")}))
     err << "lhutnik report: cannot start " << program.string() << "\n";
   return true;
 }

@@ -3,6 +3,7 @@
 // LhutnikSetupData makes the data folder's missing files, and LhutnikReport lists what expires
 // soon (and may show it as a desktop notification); neither needs a window.
 //
+// LHUTNIK_OPEN_LHUTY (set by lhutnik --lhuty) opens the window's list of what expires at once.
 // LHUTNIK_SCREENSHOT=FILE.png serves the demonstration run: it saves a picture of the window
 // after its first mode-indicator tick and closes it; nobody is there to close a message box
 // then, so messages are printed to the standard error instead.
@@ -40,6 +41,10 @@ void ScheduleScreenshot(Tfrm_lhutnik& window, const QString& fileName) {
 
 int32_t ShowWindow() {
   frm_lhutnik = new Tfrm_lhutnik;
+  if (std::getenv("LHUTNIK_OPEN_LHUTY")) {
+    unsetenv("LHUTNIK_OPEN_LHUTY");  // a program the window starts does not inherit the wish
+    frm_lhutnik->OpenLhutyWhenShown();
+  }
   if (const char* screenshot = std::getenv("LHUTNIK_SCREENSHOT"))
     ScheduleScreenshot(*frm_lhutnik, QString::fromLocal8Bit(screenshot));
   return frm_lhutnik->ShowModal();

@@ -110,6 +110,9 @@ class Tfrm_lhutnik : public QWidget {
   QPushButton* btnLhuty;
   TExpiryWatch* ExpiryWatch = nullptr;
   void btnLhutyClick();
+  // Opens the dialog as soon as the window is shown (the window started for it, from the
+  // morning notification).
+  void OpenLhutyWhenShown();
   // Makes the delivery of that record ID the current record, clearing a filter that hides it.
   void ShowDelivery(const TKDBPageItemID& id);
 

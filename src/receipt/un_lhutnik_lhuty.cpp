@@ -2,6 +2,7 @@
 // counts below the grid kept up to date, and the dialog of what expires soon.
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/ExpiryGridRows.h"
@@ -42,6 +43,10 @@ void Tfrm_lhutnik::ConnectExpiry() {
   RunAfter(T1.AfterDelete, [this] { ExpiryWatch->Refresh(); });
   connect(btnLhuty, &QPushButton::clicked, this, [this] { HandleErrors([this] { btnLhutyClick(); }); });
   ExpiryWatch->Refresh();
+}
+
+void Tfrm_lhutnik::OpenLhutyWhenShown() {
+  QTimer::singleShot(0, this, [this] { btnLhuty->click(); });
 }
 
 // The dialog is modal to the window and returns at once; a delivery chosen in it becomes the

@@ -217,6 +217,18 @@ TEST_F(TExpiryWindowTest, AtMidnightTheColoursAndCountsMoveOnByThemselves) {
   EXPECT_EQ(Window->ExpiryWatch->Today(), today);
 }
 
+// The window the morning notification starts (lhutnik --lhuty) shows the list at once.
+TEST_F(TExpiryWindowTest, AWindowAskedForTheListOpensItOnceShown) {
+  Open();
+  EXPECT_EQ(Window->findChild<Tfrm_lhuty*>(), nullptr);
+  Window->OpenLhutyWhenShown();
+  QCoreApplication::processEvents();
+  auto* dialog = Window->findChild<Tfrm_lhuty*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(DialogRows(*dialog).front(), "Prošlé (2)");
+}
+
 TEST_F(TExpiryWindowTest, TheDialogListsTheReportsGroupsForTheDaysAhead) {
   Open();
   Tfrm_lhuty& dialog = OpenDialog();

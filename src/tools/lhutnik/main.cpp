@@ -4,6 +4,7 @@
 //
 //   lhutnik                        shows the receipt window; exits with its modal result. The
 //                                  user's own data folder is set up first when it is missing
+//   lhutnik --lhuty                shows the receipt window with its list of what expires open
 //   lhutnik --screenshot FILE.png  shows it offscreen, saves a picture of it and exits: 0 when
 //                                  the picture was saved, 1 when not
 //   lhutnik --setup-data [--samples]
@@ -38,7 +39,7 @@
 namespace {
 
 constexpr const char* KUsage =
-    "usage: lhutnik [--data DIR] [--screenshot FILE.png | --setup-data [--samples] |\n"
+    "usage: lhutnik [--data DIR] [--lhuty | --screenshot FILE.png | --setup-data [--samples] |\n"
     "                report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]]\n";
 
 int Usage() {
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
     screenshot = argv[2];
     std::remove(screenshot);  // an old picture is no proof of a new one
     RequestScreenshot(screenshot);
+  } else if (argc == 2 && std::strcmp(argv[1], "--lhuty") == 0) {
+    setenv("LHUTNIK_OPEN_LHUTY", "1", 1);
   } else if (argc != 1) {
     return Usage();
   }
