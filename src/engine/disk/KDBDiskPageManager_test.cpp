@@ -228,7 +228,9 @@ TEST_F(KDBDiskPageManagerTest, ACommitIntoAFileDeletedOrReplacedUnderItIsRefused
     EXPECT_EQ(KDBRaisedBy([&] { manager->ApplyChanges(0); }).Code, 30720) << (replaced ? "replaced" : "deleted");
     manager->CancelChanges(0);
     manager->CloseDatabase();
-    if (replaced) EXPECT_EQ(ReadFileBytes(FPath), std::vector<uint8_t>(4096, 'x')) << "the new file is untouched";
+    if (replaced) {
+      EXPECT_EQ(ReadFileBytes(FPath), std::vector<uint8_t>(4096, 'x')) << "the new file is untouched";
+    }
   }
 }
 

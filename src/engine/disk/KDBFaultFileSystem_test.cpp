@@ -187,7 +187,9 @@ TEST_F(KDBFaultFileSystemTest, ACommitStoppedAtAnyWriteIsWholeOrAbsentAtTheNextO
       EXPECT_EQ(int{header.WriteChangesState}, 2) << name;
       EXPECT_EQ(header.State, stateBefore + (committed ? 1 : 0)) << name;
       const std::vector<uint8_t> after = ReadFileBytes(FPath);
-      if (!committed) EXPECT_EQ(after, before) << name << ": byte for byte as before the commit";
+      if (!committed) {
+        EXPECT_EQ(after, before) << name << ": byte for byte as before the commit";
+      }
       for (const int32_t pageNo : pages)
         EXPECT_EQ(RewrittenBytes(after, pageNo), committed ? int64_t{KPageDataSize} : 0) << name << ", page " << pageNo;
       sawCommitted = sawCommitted || committed;
