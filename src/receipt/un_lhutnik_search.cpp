@@ -1,5 +1,9 @@
 // The search panel: each input sets one filter on the receipt table as the user types, and
-// replaces whatever filter was set before.
+// replaces whatever filter was set before. The box "EAN" finds the deliveries whose code begins
+// with the text or, when there is none, those whose name does, each through its index. Enter in
+// a search box only searches.
+
+#include <QKeyEvent>
 
 #include "receipt/ReceiptFilters.h"
 #include "receipt/un_lhutnik.h"
@@ -18,8 +22,9 @@ void Tfrm_lhutnik::ed_findChange() {
   SwallowErrors([this] {
     ResetFilterIfEmpty();
     const std::string text = ed_find->text().toStdString();
-    T1.Locate("EAN", TVariant(text), loCaseInsensitive | loPartialKey);
-    if (!text.empty()) ApplyFilter(EqualsFilter("Název", text));
+    if (text.empty()) return;
+    ApplyFilter(PrefixFilter("EAN", text));
+    if (T1.IsEmpty()) ApplyFilter(PrefixFilter("Název", text));
   });
 }
 
@@ -43,6 +48,17 @@ void Tfrm_lhutnik::dt1Change() {
     if (rbDMT->isChecked()) T1.SetFilter(DateRangeFilter("DMT", dt1->Date(), dt2->Date()));
     T1.SetFiltered(true);
   });
+}
+
+bool Tfrm_lhutnik::SearchOnEnter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (watched == ed_find) ed_findChange();
+  else if (watched == sEdit1) sEdit1Change();
+  else if (watched == dt1 || watched == dt2) dt1Change();
+  else return false;
+  return true;
 }
 
 void Tfrm_lhutnik::sButton1Click() {
