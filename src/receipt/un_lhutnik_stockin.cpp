@@ -49,8 +49,9 @@ void Tfrm_lhutnik::sBitBtn2Click() {
   WriteWarningDates();
   T1.Post();
   sBitBtn5->setEnabled(true);
+  // The product of the code itself, never one whose code merely begins with it.
   const auto found = [&entry](TKDBTable& table) {
-    return table.Locate("EAN", TVariant(entry.Code), loCaseInsensitive | loPartialKey);
+    return table.Locate("EAN", TVariant(entry.Code), loCaseInsensitive);
   };
   if (entry.IsEan && !found(tabean)) UpdateCatalog(tabean, false, entry);
   if (entry.IsEan && found(tabean)) UpdateCatalog(tabean, true, entry);

@@ -79,8 +79,19 @@ TEST_F(TEntryTest, ANewEntryStartsEmptyAndTheCodeStaysAsTyped) {
   EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
   EXPECT_EQ(Deliveries(), std::vector<std::string>{"4006381333931|Tužka|Papír|3"});
   EXPECT_EQ(window.tabreg.RecordCount(), 2);
-  ASSERT_TRUE(window.tabreg.Locate("EAN", TVariant(std::string("4006381333932")), {}));
-  EXPECT_EQ(window.tabreg.FieldByName("Název").AsString(), "Pastelky");
+
+  // A code that begins another catalog code is a product of its own there.
+  Click(window.sBitBtn1);
+  Type(window.ed_id_produktu, QStringLiteral("123"));
+  Type(window.ed_nazev_produktu, QStringLiteral("Rohlík malý"));
+  Type(window.sDBEdit2, QStringLiteral("10"));
+  Click(window.sBitBtn2);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
+  std::vector<std::string> catalog;
+  for (window.tabreg.First(); !window.tabreg.Eof(); window.tabreg.Next())
+    catalog.push_back(window.tabreg.FieldByName("EAN").AsString() + "|" + window.tabreg.FieldByName("Název").AsString());
+  std::ranges::sort(catalog);
+  EXPECT_EQ(catalog, (std::vector<std::string>{"12345|Rohlík", "123|Rohlík malý", "4006381333932|Pastelky"}));
 }
 
 TEST_F(TEntryTest, AnEditKeepsTheDeliverysSubcategoryAndWarningDatesUntilTheirSourcesChange) {
