@@ -58,6 +58,7 @@ double TimeTyping(Tfrm_lhutnik& window, QLineEdit* edit, QChar character) {
 void TimeTypingKeys(Tfrm_lhutnik& window, QLineEdit* edit, const QString& text) {
   edit->setFocus();
   double slowest = 0, total = 0;
+  std::string keys;
   for (const QChar character : text) {
     const auto start = TClock::now();
     QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
@@ -65,10 +66,13 @@ void TimeTypingKeys(Tfrm_lhutnik& window, QLineEdit* edit, const QString& text) 
     const double ms = MsSince(start);
     slowest = std::max(slowest, ms);
     total += ms;
+    keys += ' ';
+    keys += std::to_string(static_cast<int>(ms + 0.5));
   }
-  std::printf("type \"%s\" key by key, code/name search box: slowest key %.1f ms, mean %.1f ms (%s first row: %s)\n",
-              text.toUtf8().constData(), slowest, total / text.size(), window.T1.IsEmpty() ? "no rows," : "",
-              window.T1.IsEmpty() ? "-" : window.T1.FieldByName("Název").AsString().c_str());
+  std::printf("type \"%s\" key by key, code/name search box: slowest key %.1f ms, mean %.1f ms; each key (ms):%s; "
+              "first row: %s\n",
+              text.toUtf8().constData(), slowest, total / text.size(), keys.c_str(),
+              window.T1.IsEmpty() ? "none" : window.T1.FieldByName("Název").AsString().c_str());
   edit->clear();
   Settle(window);
 }

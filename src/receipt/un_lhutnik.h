@@ -207,7 +207,8 @@ class Tfrm_lhutnik : public QWidget {
     int BoxDMTLead = 0;
   };
   TEditedDelivery FEdited;
-  void ApplyFilter(const std::string& filterText);
+  // Filters the receipt table, in the order of the index named (the stored order for none).
+  void ApplyFilter(const std::string& filterText, const std::string& indexName = {});
   // Enter in a search box searches again and goes no further; whether Event was such a key.
   bool SearchOnEnter(QObject* watched, QEvent* event);
   void SetModeButtons(const QString& caption, bool editing);

@@ -32,8 +32,8 @@ TEST_F(TSearchTest, SearchBoxFindsCodesAndNamesByTheirBeginning) {
     std::vector<std::string> Names;
   } cases[] = {
       {"8594001234567", {"Mléko"}},
-      {"859400", {"Mléko", "Máslo"}},
-      {"85940012345", {"Mléko", "Máslo"}},
+      {"859400", {"Máslo", "Mléko"}},  // in the order of the code
+      {"85940012345", {"Máslo", "Mléko"}},
       {"8594001234568", {}},
       {"1", {"O'Brien"}},
       {"Mlé", {"Mléko"}},
