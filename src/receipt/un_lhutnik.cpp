@@ -51,7 +51,9 @@ Tfrm_lhutnik::Tfrm_lhutnik(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 Tfrm_lhutnik::~Tfrm_lhutnik() {
   Timer1.stop();
-  ds1.OnStateChange = nullptr;  // the tables close after the controls are gone
+  // The tables close after the controls are gone.
+  ds1.OnStateChange = nullptr;
+  T1.BeforePost = nullptr;
   FListViewport->removeEventFilter(this);
   for (QWidget* searchBox : std::initializer_list<QWidget*>{ed_find, sEdit1, dt1, dt2}) searchBox->removeEventFilter(this);
   SwallowErrors([this] { BARScan.SetActive(false); });
@@ -89,6 +91,8 @@ void Tfrm_lhutnik::SetUpReceiptTable() {
   T1.SetTableName("příjem");
   T1.SetOnFilterRecord([this](TDataSet& dataSet, bool& accept) { T1FilterRecord(dataSet, accept); });
   T1.OnEditError = [this](TDataSet&, EDatabaseError&, TDataAction&) { T1EditError(); };
+  // Every post writes the warning dates, also one that a search makes when it ends an entry.
+  T1.BeforePost = [this](TDataSet&) { WriteWarningDates(); };
   ds1.AutoEdit = false;
   ds1.SetDataSet(&T1);
 }

@@ -59,8 +59,8 @@ void Tfrm_lhutnik::EndEditing() {
   sSpinEdit2->setValue(FEdited.BoxDMTLead);
 }
 
-// A new record gets both warning dates; an edited one keeps each unless its date or its lead
-// days changed.
+// Before every post: a new record gets both warning dates; an edited one keeps each unless its
+// date or its lead days changed.
 void Tfrm_lhutnik::WriteWarningDates() {
   const TDateTime ds = sDBDateEdit1->Date();
   const TDateTime dmt = sDBDateEdit2->Date();

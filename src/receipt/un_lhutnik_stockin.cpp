@@ -46,7 +46,6 @@ void Tfrm_lhutnik::sBitBtn2Click() {
     return;
   }
   T1.FieldByName("Podkategorie").SetAsString(entry.Subcategory);
-  WriteWarningDates();
   T1.Post();
   sBitBtn5->setEnabled(true);
   // The product of the code itself, never one whose code merely begins with it.

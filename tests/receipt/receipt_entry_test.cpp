@@ -138,6 +138,16 @@ TEST_F(TEntryTest, AnEditKeepsTheDeliverysSubcategoryAndWarningDatesUntilTheirSo
   t1.First();
   EXPECT_EQ(FilterDate(DateOf(t1, "EXDS")), DayText(20));
   EXPECT_EQ(FilterDate(DateOf(t1, "EXDMT")), DayText(60));
+  // An edit that a search ends is posted with its warning dates brought up to date as well.
+  Click(window.sBitBtn5);
+  Type(window.sSpinEdit2->findChild<QLineEdit*>(), QStringLiteral("50"));
+  Type(window.sDBEdit2, QStringLiteral("9"));
+  Type(window.sEdit1, QStringLiteral("F"));
+  window.sEdit1->clear();
+  EXPECT_EQ(window.T1.State(), dsBrowse);
+  EXPECT_EQ(Deliveries(), std::vector<std::string>{"8590001000011|Jogurt bílý|Mléčné výrobky|9"});
+  t1.First();
+  EXPECT_EQ(FilterDate(DateOf(t1, "EXDMT")), DayText(50));
   EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
 }
 
