@@ -3,11 +3,13 @@
 // The receipt window on the data folder FOLDER/database (fill its zboží.dbpr with
 // kdb_receipt_fill first; EAN.dbpr and podkat.prf as lhutnik --setup-data makes them), on the
 // offscreen platform: how long the window takes to open and show its first rows, how long one
-// character typed into each search box takes to re-filter and repaint the grid, how long
-// scrolling the grid a page takes, and the memory the process uses. Prints the figures.
+// character typed into each search box takes to re-filter and repaint the grid (and, for the
+// box "EAN", each key of a code and of a name typed key by key), how long scrolling the grid a
+// page takes, and the memory the process uses. Prints the figures.
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +53,30 @@ double TimeTyping(Tfrm_lhutnik& window, QLineEdit* edit, QChar character) {
   return ms;
 }
 
+// Types Text key by key into the box and prints the slowest and the mean time of a key, and
+// the rows shown at the end; leaves the box empty.
+void TimeTypingKeys(Tfrm_lhutnik& window, QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  double slowest = 0, total = 0;
+  std::string keys;
+  for (const QChar character : text) {
+    const auto start = TClock::now();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    Settle(window);
+    const double ms = MsSince(start);
+    slowest = std::max(slowest, ms);
+    total += ms;
+    keys += ' ';
+    keys += std::to_string(static_cast<int>(ms + 0.5));
+  }
+  std::printf("type \"%s\" key by key, code/name search box: slowest key %.1f ms, mean %.1f ms; each key (ms):%s; "
+              "first row: %s\n",
+              text.toUtf8().constData(), slowest, total / text.size(), keys.c_str(),
+              window.T1.IsEmpty() ? "none" : window.T1.FieldByName("Název").AsString().c_str());
+  edit->clear();
+  Settle(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +105,11 @@ int main(int argc, char** argv) {
   Settle(*window);
   std::printf("type one character, code/name search box: %.1f ms\n", TimeTyping(*window, window->ed_find, QLatin1Char('8')));
   std::printf("type one character, invoice search box: %.1f ms\n", TimeTyping(*window, window->sEdit1, QLatin1Char('F')));
+  window->T1.First();
+  const QString code = QString::fromStdString(window->T1.FieldByName("EAN").AsString());
+  TimeTypingKeys(*window, window->ed_find, code);
+  TimeTypingKeys(*window, window->ed_find, QStringLiteral("jogurt bílý 2"));
+  TimeTypingKeys(*window, window->ed_find, QStringLiteral("čaj"));
 
   window->grid->setFocus();
   constexpr int Pages = 50;

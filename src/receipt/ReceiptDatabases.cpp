@@ -28,7 +28,7 @@ constexpr TReceiptFieldSchema KReceiptFields[] = {
 // Keys keep enough of a name or subcategory to tell most of them apart without their rows.
 constexpr TReceiptIndexSchema KReceiptIndexes[] = {
     {"ByEAN", "EAN", true, 20},
-    {"ByNázev", "Název", false, 48},
+    {"ByNázev", "Název", true, 48},
     {"ByČísloFaktury", "Číslo_faktury", false, 24},
     {"ByPodkategorie", "Podkategorie", false, 32},
     {"ByDS", "DS", false, 20},

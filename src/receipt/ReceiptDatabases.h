@@ -24,16 +24,17 @@
 // Indexes serve what the window asks of the tables, and none is unique: two windows may stock
 // in the same new product at once, and neither may fail on it.
 //
-//   příjem  ByEAN           EAN, letter case ignored   Locate of a code
-//           ByNázev         Název                      filter Název = '...'
+//   příjem  ByEAN           EAN, letter case ignored   Locate of a code; search by its beginning
+//           ByNázev         Název, letter case ignored search by the beginning of a name
 //           ByČísloFaktury  Číslo_faktury              filter Číslo_faktury = '...'
 //           ByPodkategorie  Podkategorie               filter Podkategorie = '...'
 //           ByDS, ByDMT     DS, DMT                    filter DS >= '...' AND DS <= '...'
 //           ByEXDS, ByEXDMT EXDS, EXDMT                the report of what expires: EXDS < '...'
 //   catalogs ByEAN          EAN, letter case ignored   Locate of a code
 //
-// A filter's comparison uses an index only when the two agree on letter case, so the filters
-// (case kept) and the Locates (case ignored) each have theirs. Files made before ByEXDS and
+// A filter's comparison uses an index only when the two agree on letter case: the filters of
+// the invoice, subcategory and dates keep case, the Locates and the searches by a beginning
+// (UPPER(EAN) >= '...') ignore it. Files made before ByEXDS and
 // ByEXDMT came lack them; whatever reads the warning dates works without them, only slower.
 
 #include <cstdint>

@@ -157,8 +157,8 @@ TEST_F(ReceiptDatabasesTest, ARowThatFailsLeavesNoRowOfTheCall) {
   EXPECT_EQ(ReceiptTableRowCount(FReceipts, "příjem"), 1);
 }
 
-// The searches the window makes: the filters keep letter case and allow partial compares, the
-// Locate of a code ignores case.
+// The searches the window makes: the filters of the invoice, subcategory and dates keep letter
+// case, the search by the beginning of a code or a name and the Locate of a code ignore it.
 TEST_F(ReceiptDatabasesTest, TheWindowsSearchesWalkAnIndex) {
   ASSERT_TRUE(CreateReceiptDatabase(FReceipts));
   std::vector<TReceiptRowTexts> rows;
@@ -176,7 +176,8 @@ TEST_F(ReceiptDatabasesTest, TheWindowsSearchesWalkAnIndex) {
     int64_t Count;
   };
   const std::vector<TCase> filters = {
-      {"Název = 'Rohlík 7'", "index ByNázev: key (Název) = 'Rohlík 7'", 10},
+      {"UPPER(Název) >= 'ROHLÍK 7' AND UPPER(Název) <= 'ROHLÍK 7\xEF\xBF\xBF'", "index ByNázev: ", 10},
+      {"UPPER(EAN) >= '85900000101' AND UPPER(EAN) <= '85900000101\xEF\xBF\xBF'", "index ByEAN: ", 100},
       {"Číslo_faktury = 'F-7'", "index ByČísloFaktury: key (Číslo_faktury) = 'F-7'", 6},
       {"Podkategorie = 'Uzeniny'", "index ByPodkategorie: key (Podkategorie) = 'Uzeniny'", 100},
       {"DS >= '01.02.2013' AND DS <= '05.02.2013'", "index ByDS: key (DS) >= '1.2.2013' and key (DS) <= '5.2.2013'", 4},

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/locale/Collation.h"
+
 std::string QuotedFilterText(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -13,6 +15,12 @@ std::string QuotedFilterText(const std::string& text) {
 
 std::string EqualsFilter(const std::string& fieldName, const std::string& text) {
   return fieldName + " = " + QuotedFilterText(text);
+}
+
+std::string PrefixFilter(const std::string& fieldName, const std::string& text) {
+  const std::string key = AnsiUpperCase(text);
+  return "UPPER(" + fieldName + ") >= " + QuotedFilterText(key) + " AND UPPER(" + fieldName + ") <= " +
+         QuotedFilterText(key + "\xEF\xBF\xBF");
 }
 
 std::string FilterDateText(TDateTime date) {

@@ -19,15 +19,15 @@ void TReceiptPrompts::ShowWarning(const std::string& text) { MessageBoxes().Show
 
 bool TReceiptPrompts::AskPassword(std::string& password) {
   QDialog dialog;
-  dialog.setWindowTitle(QStringLiteral("Database authentication"));
+  dialog.setWindowTitle(QStringLiteral("Heslo k databázi"));
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(QStringLiteral("Password:"), &dialog));
+  layout->addWidget(new QLabel(QStringLiteral("Soubor s dodávkami je zašifrovaný. Zadejte heslo:"), &dialog));
   auto* edit = new QLineEdit(&dialog);
   edit->setEchoMode(QLineEdit::Password);
   layout->addWidget(edit);
   auto* buttons = new QDialogButtonBox(&dialog);
   buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  buttons->addButton(QStringLiteral("Zrušit"), QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);

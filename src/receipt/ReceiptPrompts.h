@@ -1,7 +1,7 @@
 #pragma once
 // What the database components ask while a database opens, shown as the window's dialogs: the
 // questions and messages through the window's message boxes, the password in the dialog
-// "Database authentication".
+// "Heslo k databázi".
 
 #include "components/KDBPrompts.h"
 

@@ -13,6 +13,7 @@
 #include "platform/data/DBError.h"
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/ReceiptEnvironment.h"
+#include "receipt/ReceiptErrors.h"
 #include "receipt/ReceiptLayout.h"
 #include "receipt/SubcategoryFile.h"
 
@@ -22,7 +23,7 @@ void HandleErrors(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    ApplicationHandleException();
+    ShowReceiptError();
   }
 }
 
@@ -52,7 +53,11 @@ Tfrm_lhutnik::Tfrm_lhutnik(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 Tfrm_lhutnik::~Tfrm_lhutnik() {
   Timer1.stop();
+  // The tables close after the controls are gone.
+  ds1.OnStateChange = nullptr;
+  T1.BeforePost = nullptr;
   FListViewport->removeEventFilter(this);
+  for (QWidget* searchBox : std::initializer_list<QWidget*>{ed_find, sEdit1, dt1, dt2}) searchBox->removeEventFilter(this);
   SwallowErrors([this] { BARScan.SetActive(false); });
   // The data-aware controls leave their data source before it goes.
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
@@ -89,6 +94,8 @@ void Tfrm_lhutnik::SetUpReceiptTable() {
   T1.SetTableName("příjem");
   T1.SetOnFilterRecord([this](TDataSet& dataSet, bool& accept) { T1FilterRecord(dataSet, accept); });
   T1.OnEditError = [this](TDataSet&, EDatabaseError&, TDataAction&) { T1EditError(); };
+  // Every post writes the warning dates, also one that a search makes when it ends an entry.
+  T1.BeforePost = [this](TDataSet&) { WriteWarningDates(); };
   ds1.AutoEdit = false;
   ds1.SetDataSet(&T1);
 }
@@ -120,6 +127,7 @@ bool Tfrm_lhutnik::event(QEvent* event) {
 }
 
 bool Tfrm_lhutnik::eventFilter(QObject* watched, QEvent* event) {
+  if (SearchOnEnter(watched, event)) return true;
   if (watched == FListViewport) {
     if (event->type() == QEvent::MouseButtonPress) FListMousePressed = true;
     if (event->type() == QEvent::MouseButtonRelease) FListMousePressed = false;
@@ -139,7 +147,7 @@ void Tfrm_lhutnik::FormShow() {
   try {
     LoadSubcategories();
   } catch (...) {
-    ApplicationHandleException();
+    ShowReceiptError();
     return;
   }
   sSpinEdit1Change();
@@ -179,12 +187,16 @@ void Tfrm_lhutnik::closeEvent(QCloseEvent* event) {
 }
 
 bool Tfrm_lhutnik::FormClose() {
+  bool settled = false;
+  HandleErrors([this, &settled] { settled = SettleEntryBeforeClose(); });
+  if (!settled) return false;
   try {
     std::vector<QString> items;
     for (int i = 0; i < list_table->count(); ++i) items.push_back(list_table->item(i)->text());
     SaveSubcategoryFile(LhutnikDataFolder() / "podkat.prf", items);
   } catch (...) {
-    ApplicationHandleException();
+    ShowReceiptError(QStringLiteral("Seznam podkategorií se nepodařilo uložit, okno proto zůstává otevřené. "
+                                    "Zkontrolujte, že složka database existuje a dá se do ní zapisovat."));
     return false;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -236,6 +248,7 @@ void Tfrm_lhutnik::ConnectHandlers() {
   // Keys make a row current without a click.
   FListViewport = list_table->viewport();
   FListViewport->installEventFilter(this);
+  for (QWidget* searchBox : std::initializer_list<QWidget*>{ed_find, sEdit1, dt1, dt2}) searchBox->installEventFilter(this);
   connect(list_table, &QListWidget::currentRowChanged, this, [this] {
     if (!FListMousePressed) HandleErrors([this] { list_tableClick(); });
   });
@@ -245,5 +258,11 @@ void Tfrm_lhutnik::ConnectHandlers() {
   connect(&BARScan, &TBarcodeScanner::FatalError, this,
           [this](int errorCode, int detail, const QString& message) { BARScanFatalError(errorCode, detail, message); });
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  // The mode label and the buttons follow a new state at once (a search that ends an entry, an
+  // edit that begins), and the tick keeps them so.
+  ds1.OnStateChange = [this](TDataSource&) {
+    EndEditing();
+    Timer1Timer();
+  };
   Timer1.start();
 }

@@ -177,6 +177,8 @@ class Tfrm_lhutnik : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Esc cancels an entry or an edit, and in browsing deletes after asking.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateComponents();
@@ -200,7 +202,30 @@ class Tfrm_lhutnik : public QWidget {
     bool IsEan;
   };
   void UpdateCatalog(TKDBTable& table, bool exists, const TCatalogEntry& entry);
-  void ApplyFilter(const std::string& filterText);
+  void OfferCatalogProduct(TKDBTable& catalog, const QString& code);
+  // Whether a record is being entered or edited.
+  bool Editing() const;
+  void WriteWarningDates();
+  void BeginEditing();
+  void EndEditing();
+  void CancelEntry();
+  // Whether the window may close as far as a record being entered or edited goes.
+  bool SettleEntryBeforeClose();
+  // The delivery being edited as the edit began, and the lead-day boxes before it.
+  struct TEditedDelivery {
+    bool Active = false;
+    TDateTime DS = 0;
+    TDateTime DMT = 0;
+    int DSLead = 0;
+    int DMTLead = 0;
+    int BoxDSLead = 0;
+    int BoxDMTLead = 0;
+  };
+  TEditedDelivery FEdited;
+  // Filters the receipt table, in the order of the index named (the stored order for none).
+  void ApplyFilter(const std::string& filterText, const std::string& indexName = {});
+  // Enter in a search box searches again and goes no further; whether Event was such a key.
+  bool SearchOnEnter(QObject* watched, QEvent* event);
   void SetModeButtons(const QString& caption, bool editing);
 
   TDialogKeys* FDialogKeys;

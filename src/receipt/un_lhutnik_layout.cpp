@@ -104,7 +104,6 @@ void Tfrm_lhutnik::CreateComponents() {
 
   FDialogKeys = new TDialogKeys(this);
   FDialogKeys->SetDefaultButtons({sBitBtn2, sBitBtn5});
-  FDialogKeys->SetCancelButton(sBitBtn3);
 }
 
 QWidget* Tfrm_lhutnik::CreateLeftPanel() {

@@ -1,5 +1,9 @@
-// Stock-in, editing and deletion of receipt records, and the plausibility checks of the three
-// dates against today.
+// Stock-in of a new or edited receipt record, and the plausibility checks of the three dates
+// against today.
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/ReceiptEnvironment.h"
@@ -7,33 +11,23 @@
 
 namespace {
 
-const QString KMissingFields = QStringLiteral(
-    "Nejsou vyplněna všechna potřebná pole. Zkontrolujte následující:"
-    "\rPodkategorie\rEAN nebo Registrační číslo\rNázev produktu\rPřijato Ks");
+const QString KMissingFields = QStringLiteral("Nejsou vyplněna všechna potřebná pole. Zkontrolujte následující:");
 const QString KExpiredGoods = QStringLiteral("Opravdu chcete naskladnit prošlé zboží ???");
 const QString KTimeMachine = QStringLiteral("Opravdu máte stroj času a dokážete naskladnit zboží z budoucnosti ???");
 
-// Lead days as the spin edit's text gives them: an empty or non-numeric text is the minimum, 3.
-int LeadDays(const QSpinBox* edit) {
-  bool ok = false;
-  const int days = edit->cleanText().toInt(&ok);
-  return ok ? days : 3;
+// The required fields that are empty, each on a line of its own after the message.
+QString MissingFieldsMessage(const std::vector<std::pair<QString, bool>>& fields) {
+  QString message = KMissingFields;
+  for (const auto& [label, empty] : fields)
+    if (empty) message += QChar('\r') + label;
+  return message;
 }
-
-bool Editing(const TDataSet& table) { return table.State() == dsEdit || table.State() == dsInsert; }
 
 }  // namespace
 
+bool Tfrm_lhutnik::Editing() const { return T1.State() == dsEdit || T1.State() == dsInsert; }
+
 void Tfrm_lhutnik::sBitBtn1Click() { T1.Insert(); }
-
-void Tfrm_lhutnik::sBitBtn5Click() {
-  sBitBtn5->setEnabled(false);
-  DB1.Open();
-  T1.Open();
-  T1.Edit();
-}
-
-void Tfrm_lhutnik::sBitBtn3Click() { T1.Delete(); }
 
 void Tfrm_lhutnik::sBitBtn2Click() {
   // Taken before posting: a record filed under a subcategory the grid is not filtered on
@@ -42,17 +36,21 @@ void Tfrm_lhutnik::sBitBtn2Click() {
                             .Name = ed_nazev_produktu->text().toStdString(),
                             .Subcategory = podkat->currentText().toStdString(),
                             .IsEan = sRadioButton1->isChecked()};
-  if (entry.Subcategory.empty() || entry.Name.empty() || entry.Code.empty() || sDBEdit2->text().isEmpty()) {
-    MessageBoxes().ShowMessage(KMissingFields);
+  const std::vector<std::pair<QString, bool>> required = {
+      {QStringLiteral("Podkategorie"), entry.Subcategory.empty()},
+      {QStringLiteral("EAN nebo Registrační číslo"), entry.Code.empty()},
+      {QStringLiteral("Název produktu"), entry.Name.empty()},
+      {QStringLiteral("Přijato Ks"), sDBEdit2->text().isEmpty()}};
+  if (std::ranges::any_of(required, [](const auto& field) { return field.second; })) {
+    MessageBoxes().ShowMessage(MissingFieldsMessage(required));
     return;
   }
   T1.FieldByName("Podkategorie").SetAsString(entry.Subcategory);
-  T1.FieldByName("EXDS").SetAsDateTime(sDBDateEdit1->Date() - LeadDays(sSpinEdit1));
-  T1.FieldByName("EXDMT").SetAsDateTime(sDBDateEdit2->Date() - LeadDays(sSpinEdit2));
   T1.Post();
   sBitBtn5->setEnabled(true);
+  // The product of the code itself, never one whose code merely begins with it.
   const auto found = [&entry](TKDBTable& table) {
-    return table.Locate("EAN", TVariant(entry.Code), loCaseInsensitive | loPartialKey);
+    return table.Locate("EAN", TVariant(entry.Code), loCaseInsensitive);
   };
   if (entry.IsEan && !found(tabean)) UpdateCatalog(tabean, false, entry);
   if (entry.IsEan && found(tabean)) UpdateCatalog(tabean, true, entry);
@@ -83,7 +81,7 @@ void Tfrm_lhutnik::CheckDate(TDBDateEdit* edit, int line, bool future) {
   TDateTime date = 0;
   if (!edit->TryGetDate(date)) return;
   const bool implausible = future ? date > today : date < today;
-  if (implausible && Editing(T1)) {
+  if (implausible && Editing()) {
     MessageBoxes().ShowMessage(future ? KTimeMachine : KExpiredGoods);
     ShowToday(edit);
   }

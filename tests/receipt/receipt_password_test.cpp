@@ -60,7 +60,7 @@ class TPasswordWindowTest : public TReceiptWindowTest {
 TEST_F(TPasswordWindowTest, TheWindowOpensAnEncipheredFileWithThePasswordTypedIntoTheDialog) {
   TPasswordDialogAnswers answers({QStringLiteral("sklad 7"), QStringLiteral("Sklad 7")});
   Open();
-  const QString dialog = QStringLiteral("Database authentication / Password:");
+  const QString dialog = QStringLiteral("Heslo k databázi / Soubor s dodávkami je zašifrovaný. Zadejte heslo:");
   EXPECT_EQ(answers.Seen, (std::vector<QString>{dialog, dialog}));
   EXPECT_EQ(Shown("Název"), std::vector<std::string>{"Jogurt"});
   EXPECT_TRUE(Errors().empty());
@@ -71,7 +71,14 @@ TEST_F(TPasswordWindowTest, ACancelledDialogReportsTheRefusedPasswordAndShowsNoD
   Open();
   EXPECT_EQ(answers.Seen.size(), 1u);
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_TRUE(Errors()[0].contains(QStringLiteral("incorrect password"))) << Errors()[0].toStdString();
+  EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("Soubor s dodávkami se neotevřel: heslo nebylo zadáno nebo není "
+                                                     "správné.")))
+      << Errors()[0].toStdString();
+  EXPECT_TRUE(Errors()[0].contains(QStringLiteral("Podrobnosti: Cannot open database - incorrect password")));
+  // What the worker does next is refused in Czech, not as an operation on a closed dataset.
+  Click(Window->sBitBtn1);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_TRUE(Errors()[1].startsWith(QStringLiteral("Soubor s dodávkami není otevřený"))) << Errors()[1].toStdString();
   EXPECT_FALSE(Window->T1.Active());
 }
 

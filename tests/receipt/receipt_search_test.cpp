@@ -23,15 +23,26 @@ class TSearchTest : public TReceiptWindowTest {
   }
 };
 
-TEST_F(TSearchTest, SearchBoxShowsTheProductsNamedExactly) {
+// The box "EAN" finds deliveries by the beginning of their code or, when no code begins so, of
+// their name, letter case and accents ignored.
+TEST_F(TSearchTest, SearchBoxFindsCodesAndNamesByTheirBeginning) {
   Tfrm_lhutnik& window = Open();
   const struct {
     const char* Text;
     std::vector<std::string> Names;
   } cases[] = {
-      {"Mléko", {"Mléko"}},  {"Mlé", {}},           {"mléko", {}},
-      {"O'Brien", {"O'Brien"}},  // a quote in the text is matched as written
-      {"8594001234567", {}},
+      {"8594001234567", {"Mléko"}},
+      {"859400", {"Máslo", "Mléko"}},  // in the order of the code
+      {"85940012345", {"Máslo", "Mléko"}},
+      {"8594001234568", {}},
+      {"1", {"O'Brien"}},
+      {"Mlé", {"Mléko"}},
+      {"mle", {"Mléko"}},
+      {"MLÉKO", {"Mléko"}},
+      {"ma", {"Máslo"}},
+      {"Mléko ", {}},
+      {"o'b", {"O'Brien"}},  // a quote in the text is matched as written
+      {"Rohlíky", {}},
   };
   for (const auto& c : cases) {
     Type(window.ed_find, QString::fromUtf8(c.Text));

@@ -158,31 +158,11 @@ TEST_F(TStockInTest, DeliveryLeavingTheViewPutsItsOwnProductIntoTheCatalog) {
   EXPECT_EQ(window.tabean.RecordCount(), 0);
 }
 
-// A new record shows an empty code, which the catalog completes: the completed code is the
-// new record's code.
-TEST_F(TStockInTest, CodeCompletedOnANewRecordIsStoredWithIt) {
-  SeedReceipts({{"999", "Jogurt", "10.06.2013", "20.06.2013", "01.06.2013", "", "", "", "", "Mléčné", "1"}});
-  SeedCatalog("Registrační číslo", {{"12345", "Šunka", "Uzeniny"}});
-  Tfrm_lhutnik& window = Open();
-  Click(window.sBitBtn1);
-  ASSERT_EQ(window.ed_id_produktu->text(), QStringLiteral("12345"));
-  Type(window.ed_nazev_produktu, QStringLiteral("Šunka výběrová"));
-  Type(window.sDBEdit2, QStringLiteral("3"));
-  Type(window.podkat->lineEdit(), QStringLiteral("Mléčné"));
-  Click(window.sBitBtn2);
-
-  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
-  window.T1.SetFiltered(false);
-  EXPECT_EQ(Shown("EAN"), (std::vector<std::string>{"999", "12345"}));
-  EXPECT_EQ(CatalogRows(window.tabreg), std::vector<std::string>{"12345|Šunka výběrová|Mléčné"});
-}
-
 TEST_F(TStockInTest, SecondDeliveryOfACodeRewritesItsCatalogRecord) {
   Tfrm_lhutnik& window = Open();
   EnterDelivery(QStringLiteral("12345"), QStringLiteral("Šunka"), QStringLiteral("Uzeniny"));
   Click(window.sBitBtn2);
-  // The first digit is completed from the catalog, as a person typing the code would see.
-  EnterDelivery(QStringLiteral("1"), QStringLiteral("Šunka výběrová"), QStringLiteral("Maso"));
+  EnterDelivery(QStringLiteral("12345"), QStringLiteral("Šunka výběrová"), QStringLiteral("Maso"));
   Click(window.sBitBtn2);
 
   EXPECT_EQ(Shown("EAN"), (std::vector<std::string>{"12345", "12345"}));
@@ -193,14 +173,14 @@ TEST_F(TStockInTest, SecondDeliveryOfACodeRewritesItsCatalogRecord) {
   EXPECT_EQ(window.tabreg.FieldByName("Podkategorie").AsString(), "Maso");
 }
 
-TEST_F(TStockInTest, MissingInputShowsTheFourLinesAndWritesNothing) {
+TEST_F(TStockInTest, MissingInputNamesTheEmptyFieldAndWritesNothing) {
   Tfrm_lhutnik& window = Open();
   EnterDelivery(QStringLiteral("9771210107001"), QStringLiteral("Tvaroh"), QString());
   Boxes.Messages.clear();
   Click(window.sBitBtn2);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], QStringLiteral("Nejsou vyplněna všechna potřebná pole. Zkontrolujte následující:"
-                                          "\rPodkategorie\rEAN nebo Registrační číslo\rNázev produktu\rPřijato Ks"));
+  EXPECT_EQ(Messages()[0],
+            QStringLiteral("Nejsou vyplněna všechna potřebná pole. Zkontrolujte následující:\rPodkategorie"));
   EXPECT_EQ(window.T1.State(), dsInsert);
   EXPECT_EQ(window.tabean.RecordCount(), 0);
 }
@@ -238,14 +218,17 @@ TEST_F(TStockInTest, CodeIsClassifiedByItsCheckDigit) {
   EXPECT_FALSE(window.sBitBtn2->isEnabled());
 }
 
-TEST_F(TStockInTest, PrefixIsCompletedFromTheCatalog) {
+TEST_F(TStockInTest, ACodeEqualToACatalogCodeOffersItsProduct) {
   SeedCatalog("Registrační číslo", {{"12345", "Šunka výběrová", "Uzeniny"}});
   SeedCatalog("EAN", {{"9771210107001", "Tvaroh", "Mléčné"}});
   Tfrm_lhutnik& window = Open();
   Click(window.sBitBtn1);
   Type(window.ed_id_produktu, QStringLiteral("1"));
-  EXPECT_EQ(window.ed_id_produktu->text(), QStringLiteral("12345"));
+  EXPECT_EQ(window.ed_id_produktu->text(), QStringLiteral("1"));
+  EXPECT_EQ(window.ed_nazev_produktu->text(), QString());
+  Type(window.ed_id_produktu, QStringLiteral("12345"));
   EXPECT_EQ(window.ed_nazev_produktu->text(), QStringLiteral("Šunka výběrová"));
+  EXPECT_EQ(window.podkat->currentText(), QStringLiteral("Uzeniny"));
   EXPECT_TRUE(window.InstallLabel1->Done(0));
   EXPECT_TRUE(window.InstallLabel1->Done(2));
 
@@ -292,6 +275,7 @@ TEST_F(TStockInTest, EditingAndDeletingWorkOnTheCurrentRecord) {
   EXPECT_EQ(Shown("Počet Ks"), (std::vector<std::string>{"12", "2"}));
 
   window.T1.First();
+  Boxes.Answers = {mbYes};
   Click(window.sBitBtn3);
   EXPECT_EQ(Shown("Název"), std::vector<std::string>{"Máslo"});
 }

@@ -116,7 +116,9 @@ TEST_F(TWindowTest, ClosingWithoutADataFolderFailsAndKeepsTheWindowOpen) {
   SetLhutnikDataFolder(Folder / "gone");
   EXPECT_FALSE(Window->close());
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("Cannot create file"))) << Errors()[0].toStdString();
+  EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("Seznam podkategorií se nepodařilo uložit")))
+      << Errors()[0].toStdString();
+  EXPECT_TRUE(Errors()[0].contains(QStringLiteral("Podrobnosti: Cannot create file"))) << Errors()[0].toStdString();
   EXPECT_TRUE(Window->isVisible());
   SetLhutnikDataFolder(DataFolder());
 }
@@ -146,11 +148,12 @@ TEST_F(TWindowTest, ModalCallWithoutTheCatalogReportsTheErrorAndShowsNoWindow) {
   EXPECT_TRUE(Errors()[0].contains(QStringLiteral("EAN.dbpr"))) << Errors()[0].toStdString();
 }
 
-TEST_F(TWindowTest, EscapeDeletesTheCurrentRecordOrAbandonsANewOne) {
+TEST_F(TWindowTest, EscapeDeletesTheCurrentRecordAfterAskingOrAbandonsANewOne) {
   SeedReceipts({{"111", "Jogurt"}, {"222", "Máslo"}});
   Tfrm_lhutnik& window = Open();
   window.T1.SetFiltered(false);
   FocusWidget(window.grid);
+  Boxes.Answers = {mbYes};
   PressKey(window.grid, Qt::Key_Escape);
   EXPECT_EQ(Shown("Název"), std::vector<std::string>{"Máslo"});
 
@@ -169,7 +172,7 @@ TEST_F(TWindowTest, ModeLabelFollowsTheTableWithinATick) {
   QTRY_COMPARE_WITH_TIMEOUT(window.lbRezim->text(), QStringLiteral("režim zadávání dat"), 700);
   EXPECT_FALSE(window.sBitBtn5->isEnabled());
   EXPECT_FALSE(window.sBitBtn1->isEnabled());
-  EXPECT_TRUE(window.sBitBtn2->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(window.sBitBtn2->isEnabled(), 700);  // the empty code disabled it until the tick
   EXPECT_TRUE(window.sBitBtn3->isEnabled());
 
   window.T1.Cancel();

@@ -108,7 +108,7 @@ TEST_F(DBEditTest, TakesNoMoreTextThanTheFieldHolds) {
   EXPECT_EQ(Edit->text(), QString(20, u'ř'));
   Edit->setCursorPosition(0);
   TypeText(Edit, QStringLiteral("x"));
-  Edit->insert(QStringLiteral("Hořčice"));  // as a paste: refused whole, not cut
+  Edit->insert(QStringLiteral("Hořčice"));  // as a paste into the full field: refused
   EXPECT_EQ(Edit->text(), QString(20, u'ř'));
   Table.Post();
   EXPECT_EQ(Name(), QString(20, u'ř').toStdString());

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/locale/DateTimeText.h"
+#include "platform/locale/WrittenDate.h"
 #include "platform/ui/CalendarDialog.h"
 #include "platform/ui/ControlDataLink.h"
 #include "platform/ui/MessageBoxes.h"
@@ -39,13 +40,15 @@ bool TDateEdit::TryTextToDate(const QString& text, TDateTime& date) {
 TDateTime TDateEdit::CheckedDate() const {
   if (IsEmpty()) return 0;
   TDateTime date = 0;
-  if (!TryGetDate(date)) throw EConvertError("'" + Text().toStdString() + "' is not a valid date");
+  if (!TryReadWrittenDate(Text().toStdString(), date))
+    throw EConvertError("„" + Text().trimmed().toStdString() + "“ není datum. Zadejte ho ve tvaru " +
+                        std::string(KWrittenDateForms) + ".");
   return date;
 }
 
 TDateTime TDateEdit::Date() const {
   TDateTime date = 0;
-  return TryGetDate(date) ? date : 0;
+  return TryReadWrittenDate(Text().toStdString(), date) ? date : 0;
 }
 
 QString TDateEdit::DateText(TDateTime date) {
@@ -64,7 +67,9 @@ void TDateEdit::ShowCalendar() {
 bool TDateEdit::ValidateOnExit() {
   if (IsEmpty()) return true;
   try {
-    CheckedDate();
+    const TDateTime date = CheckedDate();
+    // A date written another way is shown as the edit shows dates.
+    if (TDateTime whole = 0; !TryGetDate(whole)) SetDate(date);
     return true;
   } catch (...) {
     ApplicationHandleException();

@@ -1,13 +1,14 @@
 #pragma once
 // The date edit: a line edit with the mask "dd.mm.yyyy" whose empty text is "  .  .    ", and
 // a button (or Alt+Down) that opens the calendar dialog. An empty mask reads as the zero date
-// (30 December 1899), and setting the zero date empties the edit. The text is a date only when
-// every digit of the mask is in and they make a real day: while it is being typed it is no date
-// at all, never a day of the current year or a two-digit year. The order is always day, month,
-// year, whatever the regional settings say, since that is how the edit shows a date. Leaving the
-// edit with a text that is neither empty nor a date shows the error "'<text>' is not a valid
-// date" and keeps the focus in the edit. textChanged fires at every change of the text; Text()
-// is the text shown.
+// (30 December 1899), and setting the zero date empties the edit. While it is being typed the
+// text is a whole date (TryGetDate) only when every digit of the mask is in and they make a real
+// day, never a day of the current year or a two-digit year. Its date (Date, CheckedDate) is read
+// as a person writes one (WrittenDate.h): "1 .1 .27" is 1.1.2027. The order is always day,
+// month, year, whatever the regional settings say, since that is how the edit shows a date.
+// Leaving the edit shows a date written another way as dd.mm.yyyy; a text that is neither empty
+// nor a date shows an error in Czech with the forms expected and keeps the focus in the edit.
+// textChanged fires at every change of the text; Text() is the text shown.
 
 #include <QLineEdit>
 
@@ -24,12 +25,12 @@ class TDateEdit : public QLineEdit {
   // The text as shown, blanks of the mask included.
   QString Text() const { return displayText(); }
   bool IsEmpty() const { return Text() == EmptyText; }
-  // The date of the text: the zero date when empty or not a date.
+  // The date of the text as a person writes it: the zero date when empty or not a date.
   TDateTime Date() const;
   // False for an empty edit or a text that is not a whole date.
   bool TryGetDate(TDateTime& date) const { return TryTextToDate(Text(), date); }
-  // The date of the edit's text; raises EConvertError "'<text>' is not a valid date" for a
-  // text that is not a whole date, the zero date for the empty mask.
+  // The date of the edit's text as a person writes it; raises EConvertError for a text that is
+  // no date, the zero date for the empty mask.
   TDateTime CheckedDate() const;
   void SetDate(TDateTime date) { setText(DateText(date)); }
   // The text of a date as the edit shows it: dd.mm.yyyy, the empty mask for the zero date.

@@ -53,7 +53,8 @@ TEST_F(DateEditTest, EmptyMaskIsTheZeroDate) {
   EXPECT_TRUE(Plain->IsEmpty());
   EXPECT_EQ(Plain->Date(), 0);
   TDateTime date = 1;
-  EXPECT_FALSE(Plain->TryGetDate(date));
+  TDateTime whole = 0;
+  EXPECT_FALSE(Plain->TryGetDate(whole));
 
   TypeDate(Plain, QStringLiteral("10062013"));
   EXPECT_EQ(Plain->Text(), QStringLiteral("10.06.2013"));
@@ -65,8 +66,8 @@ TEST_F(DateEditTest, EmptyMaskIsTheZeroDate) {
   EXPECT_EQ(Plain->Text(), TDateEdit::EmptyText);
 }
 
-// While its digits are being typed the text is no date: not a day of the current year, not a
-// two-digit year. A whole text is day, month, year even where the regional order differs.
+// While its digits are being typed the text is no whole date: not a day of the current year, not
+// a two-digit year. A whole text is day, month, year even where the regional order differs.
 TEST_F(DateEditTest, OnlyAWholeTextIsADate) {
   const TFormatSettings regional = FormatSettings();
   TFormatSettings monthFirst = regional;
@@ -92,6 +93,12 @@ TEST_F(DateEditTest, OnlyAWholeTextIsADate) {
   Plain->setSelection(6, 4);
   TypeText(Plain, QStringLiteral("20"));
   EXPECT_EQ(Plain->Text(), QStringLiteral("10.06.20  "));
+  TDateTime whole = 0;
+  EXPECT_FALSE(Plain->TryGetDate(whole));
+  // Read as a person writes a date: the year 2020.
+  EXPECT_EQ(Plain->Date(), EncodeDate(2020, 6, 10));
+  EXPECT_EQ(Plain->CheckedDate(), EncodeDate(2020, 6, 10));
+  TypeText(Plain, QStringLiteral("2"));
   EXPECT_EQ(Plain->Date(), 0);
   EXPECT_THROW(Plain->CheckedDate(), EConvertError);
 }
@@ -100,7 +107,8 @@ TEST_F(DateEditTest, LeavingWithAnImpossibleDateIsAnError) {
   TypeDate(Plain, QStringLiteral("31022013"));
   FocusWidget(Other);
   EXPECT_EQ(Boxes.Texts(TRecordingMessageBoxes::mkException),
-            std::vector<QString>{QStringLiteral("'31.02.2013' is not a valid date")});
+            std::vector<QString>{QStringLiteral("„31.02.2013“ není datum. Zadejte ho ve tvaru den.měsíc.rok, "
+                                                "například 1.6.2027, 1.6.27 nebo 010627.")});
   QTest::qWait(20);
   EXPECT_TRUE(Plain->hasFocus());
   EXPECT_EQ(Plain->Date(), 0);
