@@ -53,6 +53,7 @@ class TExpiryWindowTest : public TReceiptWindowTest {
   void SetUp() override {
     TReceiptWindowTest::SetUp();
     SetLhutnikToday(nullptr);  // the real clock
+    WriteFile("podkat.prf", "Potraviny\r\n");
     TRows rows;
     for (const TSeedRow& row : KRows)
       rows.push_back({row.EAN, row.Name, Day(row.DS), Day(row.DMT), Day(-10), Day(row.EXDS), Day(row.EXDMT),
@@ -186,15 +187,28 @@ TEST_F(TExpiryWindowTest, TheCountsAreTheReportsOverTheWholeTableAndFollowEveryC
   EXPECT_EQ(Counts(), "Prošlé: 2 · Upozornění: 2 · Do 7 dní: 1") << "the grid's filter does not narrow them";
   Click(Window->sButton1);
 
-  // An edit posts the record, as a stock-in does: the milk's warning moves five days ahead.
+  // An edit posts the record, as a stock-in does: the milk's use-by date moves nine days ahead,
+  // its warning (four days before it) to five days ahead. The window fills an empty best-before
+  // date with today, so the worker types one too, far ahead.
   ASSERT_TRUE(Window->T1.Locate("EAN", TVariant(std::string("02")), {}));
-  Window->T1.Edit();
-  Window->T1.FieldByName("EXDS").SetAsDateTime(RealToday() + 5);
-  Window->T1.Post();
+  Click(Window->sBitBtn5);
+  ASSERT_EQ(Window->T1.State(), dsEdit);
+  const auto typed = [](int days) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(static_cast<TDateTime>(RealToday() + days), year, month, day);
+    return QString::asprintf("%02d%02d%04d", day, month, year);
+  };
+  Type(Window->sDBDateEdit1, typed(9));
+  Type(Window->sDBDateEdit2, typed(90));
+  Click(Window->sBitBtn2);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0].toStdString();
+  EXPECT_TRUE(Messages().empty()) << Messages()[0].toStdString();
   EXPECT_EQ(Counts(), "Prošlé: 2 · Upozornění: 1 · Do 7 dní: 2");
   EXPECT_FALSE(GridRows().at("02").Background.isValid());
 
+  // A delete, once the worker said yes.
   ASSERT_TRUE(Window->T1.Locate("EAN", TVariant(std::string("01")), {}));
+  Boxes.Answers = {mbYes};
   Click(Window->sBitBtn3);
   EXPECT_EQ(Shown("EAN").size(), std::size(KRows) - 1);
   EXPECT_EQ(Counts(), "Prošlé: 1 · Upozornění: 1 · Do 7 dní: 2");

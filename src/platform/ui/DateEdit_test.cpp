@@ -52,7 +52,6 @@ TEST_F(DateEditTest, EmptyMaskIsTheZeroDate) {
   EXPECT_EQ(Plain->Text(), QStringLiteral("  .  .    "));
   EXPECT_TRUE(Plain->IsEmpty());
   EXPECT_EQ(Plain->Date(), 0);
-  TDateTime date = 1;
   TDateTime whole = 0;
   EXPECT_FALSE(Plain->TryGetDate(whole));
 
