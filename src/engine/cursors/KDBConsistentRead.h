@@ -4,7 +4,8 @@
 // rows of a walk, and the walk shows part of that transaction. Held around the walk, the shared
 // lock keeps commits to the table out until the walk is done: its rows are those of one state.
 // Writers of the table wait meanwhile (their commit's lock waits as long as it waits for any
-// reader). Single-user and exclusive databases need no lock.
+// reader). The reads of the walk take neither the lock nor a fresh look at the file again: the
+// state they read cannot change under them. Single-user and exclusive databases need no lock.
 
 #include "engine/cursors/KDBLocalCursor.h"
 

@@ -104,6 +104,15 @@ bool TKDBLocalCursor::UnlockTable(TKDBLockType lockType, bool ignoreIfNoLock) {
   return FTableData->UnlockTable(SessionID, lockType, false, ignoreIfNoLock);
 }
 
+bool TKDBLocalCursor::BeginConsistentRead() {
+  if (!FTableData) throw EKDBException(KDBErrLockTableWithoutTable);
+  return FTableData->BeginWalk(SessionID);
+}
+
+void TKDBLocalCursor::EndConsistentRead() {
+  if (FTableData) FTableData->EndWalk(SessionID);
+}
+
 // ---- the table's administration -----------------------------------------------------------------
 
 TKDBDiskTableData* TKDBLocalCursor::TableDataForAdministration() {

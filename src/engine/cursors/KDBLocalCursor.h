@@ -41,6 +41,10 @@ class TKDBLocalCursor : public TKDBCursor {
   void UnlockTableData() override;
   bool LockTable(TKDBLockType lockType, int32_t tryCount, int32_t delayMs) override;
   bool UnlockTable(TKDBLockType lockType, bool ignoreIfNoLock) override;
+  // Reads of one committed state of the table (see TKDBConsistentRead); false when the table's
+  // shared lock is not granted.
+  bool BeginConsistentRead();
+  void EndConsistentRead();
   void RenameField(const std::string& fieldName, const std::string& newFieldName) override;
   const TKDBIndexDefs& GetIndexDefs() override;
   void AddIndex(const TKDBIndexDef& indexDef) override;

@@ -23,8 +23,8 @@
 // database's own files; no session.
 inline constexpr int32_t KDBSystemSessionID = -2;
 inline constexpr int32_t KDBInvalidSessionID = -1;
-// The shared cache never holds more unused pages than this.
-inline constexpr int32_t KDBMaxCacheCapacity = 1000;
+// The shared cache never holds more unused pages than this (64 MB of 4 KB pages).
+inline constexpr int32_t KDBMaxCacheCapacity = 16384;
 // A session whose changed pages take more memory than this writes the pages it added ahead of
 // its commit (see SpillAddedPages).
 inline constexpr int64_t KDBSessionDirtyBytesLimit = 8 * 1024 * 1024;

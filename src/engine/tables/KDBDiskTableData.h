@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,11 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   // holds it now (BeginRead false: the lock was not granted); single-user reads need neither.
   bool BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes);
   void EndRead(int32_t sessionID);
+  // A walk of one committed state: the shared lock taken and the table brought up to date once,
+  // then every read of the session until EndWalk goes on under them without taking them again
+  // (no commit can reach the table meanwhile). False when the lock is not granted.
+  bool BeginWalk(int32_t sessionID);
+  void EndWalk(int32_t sessionID);
   // The read under the lock, or refused() when the lock is not granted.
   template <typename TRead, typename TRefused>
   auto UnderReadLock(TKDBTableCursor& cursor, bool synchronizeTemporaryIndexes, TRead read, TRefused refused) {
@@ -252,4 +258,5 @@ class TKDBDiskTableData : public TKDBKeyRecordSource {
   std::unique_ptr<TKDBIndexManager> FIndexManager;
   TKDBConstraintDefs FConstraintDefs;
   std::vector<TKDBTableCursor*> FCursorList;
+  std::set<int32_t> FWalkingSessions;  // sessions between BeginWalk and EndWalk
 };

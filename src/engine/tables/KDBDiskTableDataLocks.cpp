@@ -57,7 +57,7 @@ void TKDBDiskTableData::RefreshForMultiUser(int32_t sessionID, bool synchronizeT
 }
 
 bool TKDBDiskTableData::BeginRead(int32_t sessionID, bool synchronizeTemporaryIndexes) {
-  if (!LDatabase->MultiUser()) return true;
+  if (!LDatabase->MultiUser() || FWalkingSessions.contains(sessionID)) return true;
   if (!LockTable(sessionID, ltS, true, KReadLockDelayMs, KReadLockTries)) return false;
   try {
     RefreshForMultiUser(sessionID, synchronizeTemporaryIndexes);
@@ -70,9 +70,22 @@ bool TKDBDiskTableData::BeginRead(int32_t sessionID, bool synchronizeTemporaryIn
 }
 
 void TKDBDiskTableData::EndRead(int32_t sessionID) {
-  if (!LDatabase->MultiUser()) return;
+  if (!LDatabase->MultiUser() || FWalkingSessions.contains(sessionID)) return;
   PageManager().TablePagesCacheManager().EndWorkWithTable(sessionID, FTableID);
   UnlockTable(sessionID, ltS, false, true);
+}
+
+bool TKDBDiskTableData::BeginWalk(int32_t sessionID) {
+  std::lock_guard lock(CSect());
+  if (FWalkingSessions.contains(sessionID)) return true;
+  if (!BeginRead(sessionID, true)) return false;
+  FWalkingSessions.insert(sessionID);
+  return true;
+}
+
+void TKDBDiskTableData::EndWalk(int32_t sessionID) {
+  std::lock_guard lock(CSect());
+  if (FWalkingSessions.erase(sessionID) == 1) EndRead(sessionID);
 }
 
 TKDBGetRecordResult TKDBDiskTableData::GetRecordBuffer(TKDBTableCursor& cursor, TKDBGetRecordMode mode) {
