@@ -112,6 +112,21 @@ TEST_F(KdbFaultsCli, DumpsAndCountsBesideCommittingImportsSeeWholeTransactions) 
   EXPECT_EQ(Count(), std::to_string(50 + KImports * KRowsEach) + "\n");
 }
 
+// A list of taken pages that a killed program left beside a file that was then removed belongs
+// to nothing in a new file of the same name: it is dropped, never played into the new file.
+TEST_F(KdbFaultsCli, ANewFileDropsTheListOfTakenPagesAnOldFileOfItsNameLeft) {
+  std::filesystem::remove(FPath);
+  // The state 0, then page 2 (the new file's system directory).
+  const std::string list = FPath + "-taken-0";
+  std::ofstream(list, std::ios::binary).write("\0\0\0\0\2\0\0\0", 8);
+  ASSERT_EQ(Kdb({"create", FPath}).ExitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(list));
+  const TProcessResult table = Kdb({"create-table", FPath, "T", "--field", "A:INTEGER"});
+  EXPECT_EQ(table.ExitCode, 0) << table.Err;
+  const TProcessResult check = Kdb({"check", FPath});
+  EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+}
+
 // kdb run by someone file permissions bind: the test's own user, or nobody when the test runs as
 // root, whom they do not stop. Empty when neither can be.
 std::optional<std::vector<std::string>> BoundByPermissions() {

@@ -36,6 +36,8 @@ void TKDBDiskDatabaseFiles::CreateDatabase(const std::string& fileName, const TK
     directory.CreateFile(dbftTablesList, tableList.CreateFile(KDBSystemSessionID));
     directory.SaveDirectory();
     pageManager.ApplyChanges(KDBSystemSessionID);
+    // Lists of taken pages an earlier file of the name left behind name pages of that file.
+    for (int32_t slot = 0; slot < maxConnections; ++slot) pageManager.DropPagesLeftOn(slot);
     pageManager.CloseDatabase();
   } catch (...) {
     pageManager.CancelChanges(KDBSystemSessionID);

@@ -172,6 +172,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // committed (see TKDBTakenPagesRecord); the caller holds the slot.
   void GiveBackPagesLeftOn(int32_t slot);
   bool HasPagesLeftOn(int32_t slot) { return FTakenPages.Exists(slot); }
+  // Removes a list of taken pages of the slot without giving anything back (a new file).
+  void DropPagesLeftOn(int32_t slot) { FTakenPages.RemoveLeft(slot); }
   TKDBFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
   TKDBDiskTablePagesCacheManager& TablePagesCacheManager() { return FTablePagesCacheManager; }
   int64_t OffsetToDBHeader() const { return FOffsetToDBHeader; }
