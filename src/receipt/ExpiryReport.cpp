@@ -17,9 +17,6 @@
 
 namespace {
 
-// The date columns, in the order they are read.
-constexpr const char* KDateColumns[] = {"DS", "DMT", "EXDS", "EXDMT"};
-
 // The fields the report reads of a row.
 enum TReadField { rfEAN, rfName, rfDS, rfDMT, rfEXDS, rfEXDMT, rfSupplier, rfInvoice, rfSubcategory, rfPieces, rfCount };
 constexpr const char* KReadFieldNames[rfCount] = {"EAN",   "Název",     "DS",            "DMT",          "EXDS",
@@ -38,6 +35,41 @@ bool HasIndexOn(TKDBLocalCursor& cursor, const char* fieldName) {
   for (const char* order : {"ASC", "DESC"})
     if (cursor.IndexExists({fieldName}, {order}, {"CASE"})) return true;
   return false;
+}
+
+// The columns each read takes: those with an index of their own one by one, then the others
+// together (an OR of comparisons is served by no index, so they share a single scan).
+std::vector<std::vector<std::string>> ColumnsByRead(TKDBLocalCursor& cursor, std::initializer_list<const char*> columns) {
+  std::vector<std::vector<std::string>> reads;
+  std::vector<std::string> unindexed;
+  for (const char* column : columns) {
+    if (HasIndexOn(cursor, column))
+      reads.push_back({column});
+    else
+      unindexed.push_back(column);
+  }
+  if (!unindexed.empty()) reads.push_back(unindexed);
+  return reads;
+}
+
+std::string DateLiteral(double day) { return "'" + DateToStr(static_cast<TDateTime>(day)) + "'"; }
+
+// The rows with a date in one of the columns on a day from From (none: any day) to before
+// Until: dates and date-times alike count by their day, NULL on none.
+TKDBBitsArray RowsDatedIn(TKDBLocalCursor& cursor, std::initializer_list<const char*> columns,
+                          std::optional<double> from, double until) {
+  TKDBBitsArray rows;
+  for (const std::vector<std::string>& read : ColumnsByRead(cursor, columns)) {
+    std::string filter;
+    for (const std::string& column : read) {
+      const std::string lower = from ? column + " >= " + DateLiteral(*from) : column + " IS NOT NULL";
+      filter += (filter.empty() ? "(" : " OR (") + lower + " AND " + column + " < " + DateLiteral(until) + ")";
+    }
+    cursor.ActivateFilters(filter, false, false);
+    rows.Unite(cursor.RowsInView());
+    cursor.DeactivateFilters();
+  }
+  return rows;
 }
 
 bool StandsBefore(const TExpiringDelivery& a, const TExpiringDelivery& b) {
@@ -74,8 +106,8 @@ class TExpiryReader {
   std::vector<std::string> ReadAll() {
     const TKDBConsistentRead oneState(FCursor);
     std::vector<std::string> plans;
-    const std::string beforeEnd = " < '" + DateToStr(static_cast<TDateTime>(FReportDay) + FWithinDays + 1) + "'";
-    for (const std::vector<std::string>& columns : ColumnsByRead()) {
+    const std::string beforeEnd = " < " + DateLiteral(static_cast<double>(FReportDay) + FWithinDays + 1);
+    for (const std::vector<std::string>& columns : ColumnsByRead(FCursor, {"DS", "DMT", "EXDS", "EXDMT"})) {
       std::string filter;
       for (const std::string& column : columns) filter += (filter.empty() ? "" : " OR ") + column + beforeEnd;
       plans.push_back(Read(filter));
@@ -104,21 +136,6 @@ class TExpiryReader {
       throw std::runtime_error("the table \"" + FCursor.TableName + "\" stayed locked by another program; try again");
     FCursor.DeactivateFilters();
     return plan;
-  }
-
-  // The date columns each read takes: those with an index of their own one by one, then the
-  // others together.
-  std::vector<std::vector<std::string>> ColumnsByRead() {
-    std::vector<std::vector<std::string>> reads;
-    std::vector<std::string> unindexed;
-    for (const char* column : KDateColumns) {
-      if (HasIndexOn(FCursor, column))
-        reads.push_back({column});
-      else
-        unindexed.push_back(column);
-    }
-    if (!unindexed.empty()) reads.push_back(unindexed);
-    return reads;
   }
 
   void TakeRow() {
@@ -180,13 +197,23 @@ TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_
   return report;
 }
 
+// Each group's rows as sets of rows, each column with an index read as one range of it and
+// never a row read: the expired ones, the warnings but for those, the rows dated within the days
+// but for both.
 TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
-  TExpiryCounts counts;
   TReceiptSession connection(databaseFile, true, false);
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
-  int64_t* const byGroup[] = {&counts.Expired, &counts.Warning, &counts.Within};
-  TExpiryReader reader(*cursor, reportDay, withinDays,
-                       [&](TExpiryReader&, const TExpiryPlace& place, const TExpiryDates&) { ++*byGroup[static_cast<int>(place.Group)]; });
-  reader.ReadAll();
+  const TKDBConsistentRead oneState(*cursor);
+  const double day = reportDay;
+  const TKDBBitsArray expired = RowsDatedIn(*cursor, {"DS", "DMT"}, std::nullopt, day);
+  TKDBBitsArray warning = RowsDatedIn(*cursor, {"EXDS", "EXDMT"}, std::nullopt, day + 1);
+  warning.Subtract(expired);
+  TExpiryCounts counts{expired.NonZeroBitCount(), warning.NonZeroBitCount(), 0};
+  if (withinDays > 0) {
+    TKDBBitsArray within = RowsDatedIn(*cursor, {"DS", "DMT", "EXDS", "EXDMT"}, day + 1, day + withinDays + 1);
+    within.Subtract(expired);
+    within.Subtract(warning);
+    counts.Within = within.NonZeroBitCount();
+  }
   return counts;
 }

@@ -87,6 +87,8 @@ struct TExpiryCounts {
   int64_t Within = 0;
 };
 
-// The number of deliveries ReadExpiryReport lists in each group, read the same way, but only
-// the dates of each row found; the same errors.
+// The number of deliveries ReadExpiryReport lists in each group, from the same committed state;
+// the date columns with an index of their own are read in their index alone, the others in a
+// scan. Raises the engine's error when the file cannot be opened or read (or lacks a date
+// column).
 TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 #include "TestFolder.h"
 #include "engine/base/KDBException.h"
@@ -151,6 +152,35 @@ TEST_F(ExpiryReportTest, EachIndexedDateColumnIsReadAsARangeAndTheOthersInOneSca
   const TExpiryReport unindexed = ReadExpiryReport(FFile, KReportDay, 7);
   EXPECT_EQ(unindexed.SearchPlans, std::vector<std::string>{"full scan in physical order"});
   EXPECT_EQ(Listed(unindexed), Listed(indexed));
+}
+
+// The counts below the grid are the sizes of the report's groups, on days before, among and
+// after the deliveries' dates, whether the date columns have indexes or not.
+TEST_F(ExpiryReportTest, CountsAreTheSizesOfTheReportsGroups) {
+  auto groupSizes = [&](int32_t day, int32_t withinDays) {
+    TExpiryCounts sizes;
+    int64_t* const byGroup[] = {&sizes.Expired, &sizes.Warning, &sizes.Within};
+    for (const TExpiringDelivery& delivery : ReadExpiryReport(FFile, day, withinDays).Deliveries)
+      ++*byGroup[static_cast<int>(delivery.Place.Group)];
+    return std::make_tuple(sizes.Expired, sizes.Warning, sizes.Within);
+  };
+  auto counted = [&](int32_t day, int32_t withinDays) {
+    const TExpiryCounts counts = CountExpiring(FFile, day, withinDays);
+    return std::make_tuple(counts.Expired, counts.Warning, counts.Within);
+  };
+  EXPECT_EQ(counted(KReportDay, 7), std::make_tuple(int64_t{4}, int64_t{3}, int64_t{2}));
+  auto expectSizesOnEveryDay = [&](const char* indexes) {
+    // The days of the deliveries' dates, and the days beside them.
+    for (const int32_t offset : {-32, -31, -30, -10, -9, -8, -5, -4, -1, 0, 1, 2, 4, 7, 8, 10, 26, 30, 31, 60, 91, 92})
+      for (const int32_t withinDays : {0, 7, 30})
+        ASSERT_EQ(counted(KReportDay + offset, withinDays), groupSizes(KReportDay + offset, withinDays))
+            << indexes << ", " << offset << " days, " << withinDays;
+  };
+  expectSizesOnEveryDay("every date indexed");
+  DropIndexes({"ByEXDS", "ByDMT"});
+  expectSizesOnEveryDay("DS and EXDMT indexed");
+  DropIndexes({"ByDS", "ByEXDMT"});
+  expectSizesOnEveryDay("no date indexed");
 }
 
 TEST_F(ExpiryReportTest, WhatIsNoReceiptDatabaseIsRefused) {

@@ -629,6 +629,8 @@ struct TKDBErrorCode {
   X(KDBErrTableLockedOnRecordCount, 20218, "Table is locked") \
   X(KDBErrTableOpenByOtherCursors, 20242, "Cannot access table '%s' in exclusive mode. Table is open by another cursors") \
   X(KDBErrTableLockedForConsistentRead, 20243, "Cannot read table '%s'. Another program keeps it locked for a change") \
+  X(KDBErrRowsInViewInIndexOrder, 20244, "The rows of a view are given by physical record number: set no index on the cursor") \
+  X(KDBErrTableLockedOnRowsInView, 20245, "Table is locked") \
   X(KDBErrInvalidBlobFieldSize, 20248, "Invalid blob field size") \
   X(KDBErrBlobPageFull, 20290, "Cannot add blob. Page is full: BlobCount=%d, BlobOffset=%d, BlobSize=%d, PageDataSize=%d, SizeInBlobPageIndex=%d") \
   X(KDBErrCannotReadDirectBlob, 20291, "Cannot read BLOB field value") \

@@ -86,6 +86,42 @@ TEST_F(KDBCursorSearchTest, AWalkOfEqualKeysInPhysicalOrderAsksForPagesInProport
   EXPECT_LT(requests, 20 * KSelected) << requests << " pages asked for";
 }
 
+// The rows of a filter an index serves whole are marked from the index alone, without reading a
+// row; a filter with a test the index cannot make reads the rows it walks. Unions and differences
+// of such sets count the rows of several filters.
+TEST_F(KDBCursorSearchTest, TheRowsOfAFilterAnIndexServesWholeAreMarkedWithoutReadingThem) {
+  FDatabase.CreateTable("T", KFields, KIndexes);
+  auto cursor = FDatabase.Open("T");
+  constexpr int KRows = 2000;
+  for (int i = 1; i <= KRows; ++i)
+    KDBInsertRow(*cursor, {{"Id", std::to_string(i)}, {"N", std::to_string(i % 10)}, {"DS", std::to_string(1 + i % 28) + ".02.2013"}});
+  const TKDBPageManager& pages = FDatabase.Session.DatabaseData().Files().PageManager();
+  auto rowsOf = [&](const std::string& filter, int64_t& requests) {
+    cursor->ActivateFilters(filter, false, false);
+    const int64_t before = pages.PageRequests();
+    TKDBBitsArray rows = cursor->RowsInView();
+    requests = pages.PageRequests() - before;
+    EXPECT_EQ(rows.NonZeroBitCount(), cursor->GetRecordCount()) << filter;
+    cursor->DeactivateFilters();
+    return rows;
+  };
+  int64_t indexOnly = 0, withRowTest = 0, ids = 0;
+  TKDBBitsArray early = rowsOf("DS >= '01.02.2013' AND DS < '08.02.2013'", indexOnly);
+  EXPECT_EQ(early.NonZeroBitCount(), 503);
+  const TKDBBitsArray earlyThrees = rowsOf("DS >= '01.02.2013' AND DS < '08.02.2013' AND N = 3", withRowTest);
+  EXPECT_EQ(earlyThrees.NonZeroBitCount(), 44);
+  // A walk asks for its leaf page at each entry (cached); reading a row asks for one more page.
+  EXPECT_LT(indexOnly, 503 + 50) << "the index's pages only";
+  EXPECT_GE(withRowTest - indexOnly, 503) << "a row read for each row of the range";
+  const TKDBBitsArray firstHundred = rowsOf("Id <= 100", ids);
+  early.Subtract(earlyThrees);
+  EXPECT_EQ(early.NonZeroBitCount(), 503 - 44);
+  early.Unite(firstHundred);
+  EXPECT_EQ(early.NonZeroBitCount(), 503 - 44 + 100 - 27 + 2) << "27 of rows 1-100 in the first week, 2 of them N = 3";
+  cursor->SetIndexName("ById");
+  EXPECT_THROW(cursor->RowsInView(), EKDBException);
+}
+
 TEST_F(KDBCursorSearchTest, DistinctHoldsWhenTheFilterWalksAnIndexOnAnotherField) {
   FDatabase.CreateTable("T", {"A:INTEGER", "D:INTEGER"}, {"ByD:D"});
   auto cursor = FDatabase.Open("T");

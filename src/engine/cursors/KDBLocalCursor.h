@@ -94,6 +94,11 @@ class TKDBLocalCursor : public TKDBCursor {
   void OpenTable(TKDBDiskTableData& tableData);
   TKDBDiskTableData& TableData() const;
   TKDBLocalSession& Session() const { return *LSession; }
+  // The rows the range and filters show, a bit per physical record number: for unions and
+  // differences of several filters' rows, counted without reading a row where indexes serve
+  // the filters. The cursor in the table's physical order (20244 otherwise); 20245 when the
+  // table stays locked.
+  TKDBBitsArray RowsInView();
   // How the last search found its rows (an index and its key conditions, or a full scan).
   const std::string& LastSearchPlan() const { return FLastSearchPlan; }
 

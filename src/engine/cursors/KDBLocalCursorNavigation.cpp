@@ -182,6 +182,19 @@ int64_t TKDBLocalCursor::GetRecordCount() {
       KDBRefusedRead<int64_t>(KDBErrTableLockedOnRecordCount));
 }
 
+TKDBBitsArray TKDBLocalCursor::RowsInView() {
+  CheckOpen();
+  if (IndexID != -1) throw EKDBException(KDBErrRowsInViewInIndexOrder);
+  std::lock_guard lock(DatabaseLock());
+  SyncWithSession();
+  return UnderReadLock(
+      [&] {
+        BuildRecordBitmap();
+        return FRecordBitmap->Bits();
+      },
+      KDBRefusedRead<TKDBBitsArray>(KDBErrTableLockedOnRowsInView));
+}
+
 int64_t TKDBLocalCursor::RecNoInView() {
   BuildRecordBitmap();
   TKDBRecordBitmap& bitmap = *FRecordBitmap;

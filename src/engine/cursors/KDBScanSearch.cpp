@@ -336,6 +336,7 @@ void TKDBScanSearch::FinishBitmap(const TKDBScanSearchRequest& request) {
 }
 
 bool TKDBScanSearch::Execute(const TKDBScanSearchRequest& request, TKDBPageItemID& found) {
+  FRowTestNeeded = RowTestNeeded();
   if (FScanConditionNo == -1) return SearchSequential(request, found);
   const int32_t planIndex = FConditions[FScanConditionNo].IndexID;
   if (planIndex == LCursor->IndexID) return SearchIndexInOwnOrder(request, found);
@@ -356,6 +357,16 @@ bool TKDBScanSearch::KeyComparisonPasses(TKDBSearchCondition condition, int comp
 
 // A row an index walk found: an entry whose row cannot be read is damage, never a row to leave
 // out without a word.
+bool TKDBScanSearch::RowTestNeeded() const {
+  if (LCursor->FilterRecord) return true;
+  for (int32_t i = 0; i < FConditions.Count(); ++i) {
+    if (i == FScanConditionNo || i == FScanEndConditionNo) continue;
+    const TKDBScanSearchCondition& c = FConditions[i];
+    if (!c.Expression || !c.Expression->IsEmpty()) return true;
+  }
+  return false;
+}
+
 bool TKDBScanSearch::IndexedRowPasses(TKDBPageItemID recordID) {
   if (!LTable->ReadRecordForKey(FSessionID, recordID, FRow.data()))
     throw EKDBException(KDBErrIndexEntryWithoutRow, {recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo)});
@@ -443,7 +454,7 @@ bool TKDBScanSearch::SearchIndexInOwnOrder(const TKDBScanSearchRequest& request,
   while (index.FindRecord(FSessionID, restart, search, recordID, current.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, goForward)) {
     restart = false;
-    if (!IndexedRowPasses(recordID)) continue;
+    if (!WalkedRowPasses(request, recordID)) continue;
     if (!request.MarkAll) {
       found = recordID;
       return true;
@@ -491,7 +502,7 @@ bool TKDBScanSearch::SearchNearestByRecordID(const TKDBScanSearchRequest& reques
   while (index.FindRecord(FSessionID, restart, search, recordID, FRow.data(),
                           FScanEndConditionNo == -1 ? nullptr : &end, &start, true)) {
     restart = false;
-    if (!IndexedRowPasses(recordID)) continue;
+    if (!WalkedRowPasses(request, recordID)) continue;
     if (bitmap) bitmap->ShowRecord(recordID);
     if (request.MarkAll) continue;
     const TKDBPageItemID candidate = recordID;

@@ -65,8 +65,16 @@ class TKDBScanSearch {
 
   // Whether the row passes every condition the plan does not guarantee.
   bool RowPasses(const uint8_t* row, TKDBPageItemID recordID);
+  // Whether a row found by the plan's index walk must still be read and tested: false when the
+  // walk guarantees every condition.
+  bool RowTestNeeded() const;
   // Reads the row an index walk found into FRow and tests it; 30745 when it holds no row.
   bool IndexedRowPasses(TKDBPageItemID recordID);
+  // The same, but a walk that only marks rows reads none when there is no test to make (a later
+  // read of a marked row still finds a damaged entry).
+  bool WalkedRowPasses(const TKDBScanSearchRequest& request, TKDBPageItemID recordID) {
+    return (request.MarkAll && !FRowTestNeeded) || IndexedRowPasses(recordID);
+  }
   static bool KeyComparisonPasses(TKDBSearchCondition condition, int comparison);
   TKDBIndexKeyCondition IndexCondition(int32_t conditionNo) const;
   void MarkRow(const TKDBScanSearchRequest& request, TKDBPageItemID recordID, const uint8_t* row);
@@ -86,6 +94,7 @@ class TKDBScanSearch {
   int32_t FScanConditionNo = -1;
   int32_t FScanEndConditionNo = -1;
   bool FNothingCanMatch = false;
+  bool FRowTestNeeded = true;
   // Distinct moves from the current row: only rows beyond its key take part.
   bool FBeyondDistinctKey = false;
   std::vector<uint8_t> FRow;  // the candidate row

@@ -1,5 +1,6 @@
 #include "engine/tables/KDBBitsArray.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "engine/base/KDBBits.h"
@@ -42,6 +43,18 @@ void TKDBBitsArray::SetAllBits() {
   std::fill(FBits.begin(), FBits.end(), 0xFF);
   if (FBitCount % 8 != 0) FBits.back() = static_cast<uint8_t>((1 << (FBitCount % 8)) - 1);
   FNonZeroBitCount = FBitCount;
+}
+
+void TKDBBitsArray::Unite(const TKDBBitsArray& other) {
+  if (other.FBitCount > FBitCount) SetSize(other.FBitCount);
+  for (size_t byte = 0; byte < other.FBits.size(); ++byte) FBits[byte] |= other.FBits[byte];
+  FNonZeroBitCount = CountSetBits(0, FBitCount);
+}
+
+void TKDBBitsArray::Subtract(const TKDBBitsArray& other) {
+  const size_t common = std::min(FBits.size(), other.FBits.size());
+  for (size_t byte = 0; byte < common; ++byte) FBits[byte] &= static_cast<uint8_t>(~other.FBits[byte]);
+  FNonZeroBitCount = CountSetBits(0, FBitCount);
 }
 
 int32_t TKDBBitsArray::GetBitPositionByBitNo(int32_t bitNo) const {

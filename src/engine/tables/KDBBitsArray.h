@@ -31,6 +31,10 @@ class TKDBBitsArray {
   // The first bit equal to Value; false when there is none.
   bool FindBit(bool value, int32_t& bitNo) const;
 
+  // Sets every bit set in Other (growing to its size) / clears every bit set in Other.
+  void Unite(const TKDBBitsArray& other);
+  void Subtract(const TKDBBitsArray& other);
+
   void SaveToStream(TKDBStream& stream) const;
   // 10711 when the stored counts do not fit the stored bits.
   void LoadFromStream(TKDBStream& stream);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "KDBRaised.h"
@@ -54,6 +56,37 @@ TEST(KDBBitsArray, FollowsRandomChangesAndResizes) {
   bits.SetSize(140);  // growing adds cleared bits
   model.resize(140, false);
   ExpectSameAs(bits, model);
+}
+
+// Unions and differences of arrays of other sizes (a shorter one leaves the rest alone, a
+// longer one grows the union), bits in the last partial byte included.
+TEST(KDBBitsArray, UnitesAndSubtractsArraysOfOtherSizes) {
+  std::mt19937 random(7);
+  auto randomBits = [&](int32_t size, std::vector<bool>& model) {
+    TKDBBitsArray bits;
+    bits.SetSize(size);
+    model.assign(size_t(size), false);
+    for (int32_t bit = 0; bit < size; ++bit)
+      if (random() % 2 != 0) {
+        bits.SetBit(bit, true);
+        model[size_t(bit)] = true;
+      }
+    return bits;
+  };
+  for (const auto& [first, second] : std::vector<std::pair<int32_t, int32_t>>{{70, 13}, {13, 70}, {64, 64}, {0, 9}}) {
+    std::vector<bool> model, otherModel;
+    TKDBBitsArray bits = randomBits(first, model);
+    const TKDBBitsArray other = randomBits(second, otherModel);
+    TKDBBitsArray united = bits;
+    united.Unite(other);
+    std::vector<bool> unitedModel = model;
+    unitedModel.resize(std::max(model.size(), otherModel.size()), false);
+    for (size_t i = 0; i < otherModel.size(); ++i) unitedModel[i] = unitedModel[i] || otherModel[i];
+    ExpectSameAs(united, unitedModel);
+    bits.Subtract(other);
+    for (size_t i = 0; i < std::min(model.size(), otherModel.size()); ++i) model[i] = model[i] && !otherModel[i];
+    ExpectSameAs(bits, model);
+  }
 }
 
 TEST(KDBBitsArray, RefusesBitsOutsideTheArray) {

@@ -35,6 +35,7 @@ class TKDBRecordBitmap : public TKDBIndexVisibility {
   void SetSize(int32_t size) { FBitmap.SetSize(size); }
   bool GetOutdated() const { return FTableState != LTable->CurrentTableState(); }
   int32_t GetRecordCount() const { return FBitmap.NonZeroBitCount(); }
+  const TKDBBitsArray& Bits() const { return FBitmap; }
 
   // Sets or clears the row's bit, growing the bitmap to reach it; an index-based bitmap is
   // cleared instead (its positions move with every change).
