@@ -24,7 +24,7 @@
 #include "platform/locale/DateTimeText.h"
 #include "receipt/ExpiryReport.h"
 #include "receipt/ReceiptDatabases.h"
-#include "receipt/ReceiptSession.h"
+#include "engine/api/KDBEngine.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void PrintRuns(const char* state, const TRuns& runs) {
 }
 
 void DropIndexes(const std::string& file, std::span<const char* const> names) {
-  TReceiptSession connection(file, false, false);
+  TKDBConnection connection(file, {.MultiUser = false});
   const auto cursor = connection.OpenTable(KReceiptTableName);
   for (const char* name : names) cursor->DeleteIndex(name);
 }
@@ -75,7 +75,7 @@ void RestoreIndexes(const std::string& file) {
   TKDBFieldDefs fields;
   TKDBIndexDefs indexes;
   ReceiptDatabaseTables().front().AddDefinitions(fields, indexes);
-  TReceiptSession connection(file, false, false);
+  TKDBConnection connection(file, {.MultiUser = false});
   const auto cursor = connection.OpenTable(KReceiptTableName);
   for (int32_t i = 0; i < indexes.GetCount(); ++i) {
     const TKDBIndexDef& def = *indexes.GetIndexDef(i);

@@ -27,11 +27,12 @@ ALLOWED = {
     'engine/tables': ['engine/btree'],
     'engine/sessions': ['engine/tables'],
     'engine/cursors': ['engine/sessions'],
+    'engine/api': ['engine/cursors'],
     'csv': ['engine/metadata'],
     'components': ['engine/cursors'],
-    'receipt': ['components', 'csv', 'platform/ui', 'platform/serial'],
+    'receipt': ['components', 'engine/api', 'csv', 'platform/ui', 'platform/serial'],
     'tools/lhutnik': ['platform/os'],
-    'tools/kdb': ['engine/cursors', 'csv'],
+    'tools/kdb': ['engine/api', 'csv'],
     # Test helpers shared by the tests of every folder.
     'tests/support': ['engine/base', 'platform/os'],
     # Tests and benchmarks that cross folders may use everything.

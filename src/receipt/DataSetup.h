@@ -9,6 +9,8 @@
 // The subcategories a new list starts with.
 inline constexpr const char* KDefaultSubcategories[] = {"Mléčné výrobky", "Pečivo", "Uzeniny"};
 
+// A database file that is there and enciphered is opened with the password of the password
+// source (engine/api/KDBPasswordSource.h); without the right one the engine's error is raised.
 // Makes what is missing in DataFolder: the folder itself (and those above it), "zboží.dbpr", "EAN.dbpr" and
 // "podkat.prf"; with Samples it also puts the sample rows into the tables that are empty.
 // Writes a line to Out for everything it made or left as it was, and a line to Err for a file

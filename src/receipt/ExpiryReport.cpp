@@ -13,7 +13,7 @@
 #include "platform/locale/Collation.h"
 #include "platform/locale/DateTimeText.h"
 #include "receipt/ReceiptDatabases.h"
-#include "receipt/ReceiptSession.h"
+#include "engine/api/KDBEngine.h"
 
 namespace {
 
@@ -180,11 +180,12 @@ std::optional<int32_t> DaysLeft(const TExpiryDates& dates, int32_t day) {
   return *nearest - day;
 }
 
-TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
+TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays,
+                               const TKDBPassword& password) {
   TExpiryReport report;
   report.ReportDay = reportDay;
   report.WithinDays = withinDays;
-  TReceiptSession connection(databaseFile, true, false);
+  TKDBConnection connection(databaseFile, {.MultiUser = true, .Password = password});
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
   TExpiryReader reader(*cursor, reportDay, withinDays,
                        [&](TExpiryReader& row, const TExpiryPlace& place, const TExpiryDates& dates) {
@@ -200,8 +201,9 @@ TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_
 // Each group's rows as sets of rows, each column with an index read as one range of it and
 // never a row read: the expired ones, the warnings but for those, the rows dated within the days
 // but for both.
-TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays) {
-  TReceiptSession connection(databaseFile, true, false);
+TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays,
+                            const TKDBPassword& password) {
+  TKDBConnection connection(databaseFile, {.MultiUser = true, .Password = password});
   const std::unique_ptr<TKDBLocalCursor> cursor = connection.OpenTable(KReceiptTableName);
   const TKDBConsistentRead oneState(*cursor);
   const double day = reportDay;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/disk/KDBDiskPageManager.h"
 #include "engine/disk/KDBPageItemID.h"
 
 enum class TExpiryGroup { Expired, Warning, Within };
@@ -78,7 +79,9 @@ struct TExpiryReport {
 // date column with an index of its own is read as one range of it; the others together in one
 // scan of the table. Raises the engine's error when the file cannot be opened or read, and
 // std::runtime_error when its receipt table lacks a field the report shows.
-TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays);
+// The password opens an enciphered file.
+TExpiryReport ReadExpiryReport(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays,
+                               const TKDBPassword& password = {});
 
 // How many deliveries each group holds, in the order of TExpiryGroup.
 struct TExpiryCounts {
@@ -91,4 +94,5 @@ struct TExpiryCounts {
 // the date columns with an index of their own are read in their index alone, the others in a
 // scan. Raises the engine's error when the file cannot be opened or read (or lacks a date
 // column).
-TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays);
+TExpiryCounts CountExpiring(const std::filesystem::path& databaseFile, int32_t reportDay, int32_t withinDays,
+                            const TKDBPassword& password = {});

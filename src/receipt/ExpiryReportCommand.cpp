@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/api/KDBPasswordSource.h"
 #include "platform/locale/DateTime.h"
 #include "receipt/ExpiryReport.h"
 #include "receipt/ExpiryReportText.h"
@@ -18,6 +19,7 @@ struct TReportArguments {
   std::optional<int32_t> WithinDays;
   bool Csv = false;
   bool Notify = false;
+  std::optional<std::string> PasswordFile;
 };
 
 // A whole number written with MinDigits to MaxDigits decimal digits and nothing else.
@@ -46,6 +48,11 @@ std::optional<int32_t> ParseDay(std::string_view text) {
 
 // Sets the option's value from its text, or says in Problem why it cannot.
 void SetOptionValue(std::string_view option, std::string_view value, TReportArguments& parsed, std::string& problem) {
+  if (option == KDBPasswordFileOption) {
+    if (parsed.PasswordFile) problem = std::string(option) + " is given twice";
+    parsed.PasswordFile = std::string(value);
+    return;
+  }
   std::optional<int32_t>& setting = option == "--date" ? parsed.Day : parsed.WithinDays;
   if (setting) {
     problem = std::string(option) + " is given twice";
@@ -68,7 +75,7 @@ std::optional<TReportArguments> ParseArguments(std::span<const std::string_view>
       bool& flag = option == "--csv" ? parsed.Csv : parsed.Notify;
       if (flag) problem = std::string(option) + " is given twice";
       flag = true;
-    } else if (option != "--date" && option != "--within") {
+    } else if (option != "--date" && option != "--within" && option != KDBPasswordFileOption) {
       problem = "unknown argument '" + std::string(option) + "'";
     } else if (i + 1 == args.size()) {
       problem = std::string(option) + " needs a value";
@@ -92,7 +99,8 @@ int RunExpiryReport(std::span<const std::string_view> args, const std::filesyste
   std::string problem;
   const std::optional<TReportArguments> parsed = ParseArguments(args, problem);
   if (!parsed) {
-    err << "lhutnik report: " << problem << "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]\n";
+    err << "lhutnik report: " << problem
+        << "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify] [--password-file FILE]\n";
     return KReportBadCommandLine;
   }
   const std::filesystem::path file = dataFolder / KReceiptDatabaseFileName;
@@ -104,7 +112,10 @@ int RunExpiryReport(std::span<const std::string_view> args, const std::filesyste
   }
   TExpiryReport report;
   try {
-    report = ReadExpiryReport(file, parsed->Day.value_or(today), parsed->WithinDays.value_or(0));
+    if (parsed->PasswordFile) KDBUsePasswordFile(*parsed->PasswordFile);
+    KDBOpenWithPassword(file.string(), [&](const TKDBPassword& password) {
+      report = ReadExpiryReport(file, parsed->Day.value_or(today), parsed->WithinDays.value_or(0), password);
+    });
   } catch (const std::exception& failure) {
     err << "lhutnik report: cannot read the receipt database " << file.string() << ": " << failure.what() << "\n";
     return KReportFailed;

@@ -1,9 +1,11 @@
 #pragma once
-// lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]: what expires soon in
-// the receipt database of the data folder (ExpiryReport.h), on Out as a table or, with --csv, as
-// CSV (ExpiryReportText.h). The report day is Today unless --date names another; DAYS is 0
-// unless given. With --notify, a report that lists something is also shown as a desktop
-// notification (ExpiryNotice.h).
+// lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify] [--password-file FILE]:
+// what expires soon in the receipt database of the data folder (ExpiryReport.h), on Out as a
+// table or, with --csv, as CSV (ExpiryReportText.h). The report day is Today unless --date names
+// another; DAYS is 0 unless given. With --notify, a report that lists something is also shown as
+// a desktop notification (ExpiryNotice.h). An enciphered database is opened with the password of
+// the password file, else of KDB_PASSWORD, else one asked for on the terminal
+// (engine/api/KDBPasswordSource.h).
 
 #include <cstdint>
 #include <filesystem>

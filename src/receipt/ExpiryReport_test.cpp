@@ -12,7 +12,7 @@
 #include "engine/base/KDBException.h"
 #include "platform/locale/DateTime.h"
 #include "receipt/ReceiptDatabases.h"
-#include "receipt/ReceiptSession.h"
+#include "engine/api/KDBEngine.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ class ExpiryReportTest : public ::testing::Test {
   }
 
   void DropIndexes(std::initializer_list<const char*> names) {
-    TReceiptSession connection(FFile, false, false);
+    TKDBConnection connection(FFile, {.MultiUser = false});
     auto cursor = connection.OpenTable(KReceiptTableName);
     for (const char* name : names) cursor->DeleteIndex(name);
   }

@@ -13,8 +13,13 @@ int32_t CurrentDay() { return static_cast<int32_t>(std::floor(LhutnikToday())); 
 
 }  // namespace
 
-TExpiryWatch::TExpiryWatch(QLabel& label, std::filesystem::path databaseFile, QObject* parent)
-    : QObject(parent), FLabel(label), FDatabaseFile(std::move(databaseFile)), FToday(CurrentDay()) {
+TExpiryWatch::TExpiryWatch(QLabel& label, std::filesystem::path databaseFile, std::function<TKDBPassword()> password,
+                           QObject* parent)
+    : QObject(parent),
+      FLabel(label),
+      FDatabaseFile(std::move(databaseFile)),
+      FPassword(std::move(password)),
+      FToday(CurrentDay()) {
   FDayTimer.setInterval(30 * 1000);
   connect(&FDayTimer, &QTimer::timeout, this, [this] { CheckDay(); });
   FDayTimer.start();
@@ -23,7 +28,7 @@ TExpiryWatch::TExpiryWatch(QLabel& label, std::filesystem::path databaseFile, QO
 void TExpiryWatch::Refresh() {
   FToday = CurrentDay();
   try {
-    FLabel.setText(QString::fromStdString(ExpiryCountsText(CountExpiring(FDatabaseFile, FToday, KExpiryLabelDays),
+    FLabel.setText(QString::fromStdString(ExpiryCountsText(CountExpiring(FDatabaseFile, FToday, KExpiryLabelDays, FPassword()),
                                                            KExpiryLabelDays)));
     FLabel.setToolTip({});
   } catch (const std::exception& error) {

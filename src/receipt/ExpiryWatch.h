@@ -12,13 +12,17 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/disk/KDBDiskPageManager.h"
+
 // The days ahead the line counts.
 inline constexpr int32_t KExpiryLabelDays = 7;
 
 class TExpiryWatch : public QObject {
  public:
-  // Today is taken from LhutnikToday.
-  TExpiryWatch(QLabel& label, std::filesystem::path databaseFile, QObject* parent);
+  // Today is taken from LhutnikToday; Password gives the password the window opened the file
+  // with, at the time of each count.
+  TExpiryWatch(QLabel& label, std::filesystem::path databaseFile, std::function<TKDBPassword()> password,
+               QObject* parent);
 
   int32_t Today() const { return FToday; }
   // Reads the counts again on today's date; a file that cannot be read shows in the line.
@@ -33,6 +37,7 @@ class TExpiryWatch : public QObject {
 
   QLabel& FLabel;
   const std::filesystem::path FDatabaseFile;
+  const std::function<TKDBPassword()> FPassword;
   int32_t FToday;
   QTimer FDayTimer;
 };

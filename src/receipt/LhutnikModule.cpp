@@ -17,10 +17,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/api/KDBPasswordSource.h"
 #include "platform/ui/MessageBoxes.h"
 #include "receipt/CallApplication.h"
 #include "receipt/DataFolderRule.h"
@@ -85,11 +88,22 @@ extern "C" __attribute__((visibility("default"))) int32_t LhutnikModal() {
   }
 }
 
-// Answers the exit status: 0 when the data folder can serve the window, 1 when not (said on
-// the standard error).
-extern "C" __attribute__((visibility("default"))) int32_t LhutnikSetupData(int32_t withSamples) {
+// The arguments after --setup-data: [--samples] [--password-file FILE]. Answers the exit status:
+// 0 when the data folder can serve the window, 1 when not (said on the standard error), 2 for a
+// wrong command line.
+extern "C" __attribute__((visibility("default"))) int32_t LhutnikSetupData(int32_t argc, const char* const* argv) {
+  std::vector<std::string_view> args(argv, argv + argc);
+  std::optional<std::string> passwordFile;
+  std::string problem = KDBTakePasswordFileOption(args, passwordFile);
+  const bool samples = args.size() == 1 && args[0] == "--samples";
+  if (problem.empty() && args.size() > (samples ? 1u : 0u)) problem = "unknown argument '" + std::string(args.back()) + "'";
+  if (!problem.empty()) {
+    std::cerr << "lhutnik --setup-data: " << problem << "\nusage: lhutnik --setup-data [--samples] [--password-file FILE]\n";
+    return 2;
+  }
   try {
-    return SetUpLhutnikData(LhutnikDataFolder(), withSamples != 0, std::cout, std::cerr) ? 0 : 1;
+    if (passwordFile) KDBUsePasswordFile(*passwordFile);
+    return SetUpLhutnikData(LhutnikDataFolder(), samples, std::cout, std::cerr) ? 0 : 1;
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "lhutnik: " << error.what() << "\n";

@@ -7,7 +7,7 @@
 #include "engine/metadata/KDBIndexDef.h"
 #include "platform/locale/AsciiCase.h"
 #include "receipt/NewFilePlacement.h"
-#include "receipt/ReceiptSession.h"
+#include "engine/api/KDBEngine.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ constexpr TReceiptTableSchema KCatalogTables[] = {
 };
 
 void CreateTables(const std::filesystem::path& file, std::span<const TReceiptTableSchema> tables) {
-  TReceiptSession connection(file, false, true);
+  TKDBConnection connection(file, {.MultiUser = false, .Create = true});
   for (const TReceiptTableSchema& table : tables) {
     TKDBFieldDefs fields;
     TKDBIndexDefs indexes;
@@ -118,8 +118,8 @@ bool CreateCatalogDatabase(const std::filesystem::path& path) {
 }
 
 void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_view tableName,
-                       const std::vector<TReceiptRowTexts>& rows) {
-  TReceiptSession connection(databaseFile, true, false);
+                       const std::vector<TReceiptRowTexts>& rows, const TKDBPassword& password) {
+  TKDBConnection connection(databaseFile, {.MultiUser = true, .Password = password});
   auto cursor = connection.OpenTable(tableName);
   TKDBLocalSession& session = connection.Session();
   session.StartTransaction();
@@ -136,20 +136,18 @@ void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_vi
   }
 }
 
-int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName) {
-  TReceiptSession connection(databaseFile, true, false);
+int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName,
+                             const TKDBPassword& password) {
+  TKDBConnection connection(databaseFile, {.MultiUser = true, .Password = password});
   return connection.OpenTable(tableName)->GetRecordCount();
 }
 
-std::string DatabaseFileProblem(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables) {
+std::string MissingTables(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables,
+                          const TKDBPassword& password) {
   std::string missing;
-  try {
-    TReceiptSession connection(path, true, false);
-    for (const TReceiptTableSchema& table : tables)
-      if (!connection.Session().TableExists(std::string(table.Name)))
-        missing += (missing.empty() ? "it has no table \"" : ", no table \"") + std::string(table.Name) + "\"";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
+  TKDBConnection connection(path, {.MultiUser = true, .Password = password});
+  for (const TReceiptTableSchema& table : tables)
+    if (!connection.Session().TableExists(std::string(table.Name)))
+      missing += (missing.empty() ? "it has no table \"" : ", no table \"") + std::string(table.Name) + "\"";
   return missing;
 }

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "engine/base/KDBTypes.h"
+#include "engine/disk/KDBDiskPageManager.h"
 
 class TKDBFieldDefs;
 class TKDBIndexDefs;
@@ -99,13 +100,16 @@ using TReceiptRowTexts = std::vector<std::string>;
 // Inserts the rows into the table of the database file, in one transaction of a multi-user
 // session: all of them or, when one fails, none. A row with another number of texts than the
 // table has fields raises std::invalid_argument; a value the field refuses, the engine's error.
+// The password opens an enciphered file (as below).
 void InsertReceiptRows(const std::filesystem::path& databaseFile, std::string_view tableName,
-                       const std::vector<TReceiptRowTexts>& rows);
+                       const std::vector<TReceiptRowTexts>& rows, const TKDBPassword& password = {});
 
 // The number of rows of the table, read through a multi-user session.
-int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName);
+int64_t ReceiptTableRowCount(const std::filesystem::path& databaseFile, std::string_view tableName,
+                             const TKDBPassword& password = {});
 
-// What keeps the file at Path from serving as a database with these tables: the engine's
-// error when it is no database file, or the tables it lacks; empty when nothing does. Reads
-// only: the file stays as it was, byte for byte.
-std::string DatabaseFileProblem(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables);
+// The tables of these the file at Path lacks, as a sentence; empty when it has them all. The
+// engine's error when it is no database file or the password does not open it. Reads only:
+// the file stays as it was, byte for byte.
+std::string MissingTables(const std::filesystem::path& path, std::span<const TReceiptTableSchema> tables,
+                          const TKDBPassword& password = {});

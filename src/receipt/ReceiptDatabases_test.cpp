@@ -89,9 +89,9 @@ TEST_F(ReceiptDatabasesTest, NewFilesHoldTheirTablesAndNothingIsLeftBeside) {
   ASSERT_TRUE(CreateReceiptDatabase(FReceipts));
   ASSERT_TRUE(CreateCatalogDatabase(FCatalog));
   EXPECT_EQ(FolderEntries(FFolder.Path()), (TTexts{"EAN.dbpr", "zboží.dbpr"}));
-  EXPECT_EQ(DatabaseFileProblem(FReceipts, ReceiptDatabaseTables()), "");
-  EXPECT_EQ(DatabaseFileProblem(FCatalog, CatalogDatabaseTables()), "");
-  EXPECT_EQ(DatabaseFileProblem(FReceipts, CatalogDatabaseTables()),
+  EXPECT_EQ(MissingTables(FReceipts, ReceiptDatabaseTables()), "");
+  EXPECT_EQ(MissingTables(FCatalog, CatalogDatabaseTables()), "");
+  EXPECT_EQ(MissingTables(FReceipts, CatalogDatabaseTables()),
             "it has no table \"EAN\", no table \"Registrační číslo\"");
   for (const auto& [file, tables] : {std::pair{FReceipts, ReceiptDatabaseTables()}, {FCatalog, CatalogDatabaseTables()}})
     for (const TReceiptTableSchema& table : tables) {
@@ -110,7 +110,7 @@ TEST_F(ReceiptDatabasesTest, AnythingAlreadyThereIsLeftAsItWas) {
   EXPECT_EQ(FileBytes(FReceipts), "not a database\n");
   EXPECT_TRUE(std::filesystem::is_symlink(FCatalog));
   EXPECT_EQ(FolderEntries(FFolder.Path()), (TTexts{"EAN.dbpr", "zboží.dbpr"}));
-  EXPECT_NE(DatabaseFileProblem(FReceipts, ReceiptDatabaseTables()), "");
+  EXPECT_THROW(MissingTables(FReceipts, ReceiptDatabaseTables()), EKDBException);
   EXPECT_EQ(FileBytes(FReceipts), "not a database\n");
 }
 

@@ -35,12 +35,12 @@ T* Named(T* widget, const char* name) {
 
 }  // namespace
 
-Tfrm_lhuty::Tfrm_lhuty(std::filesystem::path databaseFile, int32_t today, QWidget* parent)
-    : QDialog(parent), FDatabaseFile(std::move(databaseFile)), FToday(today) {
+Tfrm_lhuty::Tfrm_lhuty(std::filesystem::path databaseFile, TKDBPassword password, int32_t today, QWidget* parent)
+    : QDialog(parent), FDatabaseFile(std::move(databaseFile)), FPassword(std::move(password)), FToday(today) {
   setObjectName(QStringLiteral("frm_lhuty"));
   setWindowTitle(QStringLiteral("Lhůty"));
   CreateControls();
-  FReport = ReadExpiryReport(FDatabaseFile, FToday, seDny->value());
+  FReport = ReadExpiryReport(FDatabaseFile, FToday, seDny->value(), FPassword);
   ShowReport();
   connect(seDny, &QSpinBox::valueChanged, this, [this] { HandleErrors([this] { seDnyChange(); }); });
   connect(btnTisk, &QPushButton::clicked, this, [this] { HandleErrors([this] { btnTiskClick(); }); });
@@ -109,7 +109,7 @@ void Tfrm_lhuty::ShowReport() {
 }
 
 void Tfrm_lhuty::seDnyChange() {
-  FReport = ReadExpiryReport(FDatabaseFile, FToday, seDny->value());
+  FReport = ReadExpiryReport(FDatabaseFile, FToday, seDny->value(), FPassword);
   ShowReport();
 }
 

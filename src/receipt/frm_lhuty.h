@@ -16,8 +16,9 @@
 
 class Tfrm_lhuty : public QDialog {
  public:
-  // Reads the report with KExpiryLabelDays days ahead; raises the report's errors.
-  Tfrm_lhuty(std::filesystem::path databaseFile, int32_t today, QWidget* parent);
+  // Reads the report with KExpiryLabelDays days ahead, opening an enciphered file with the
+  // password; raises the report's errors.
+  Tfrm_lhuty(std::filesystem::path databaseFile, TKDBPassword password, int32_t today, QWidget* parent);
 
   QSpinBox* seDny;
   QTreeWidget* tvLhuty;
@@ -42,6 +43,7 @@ class Tfrm_lhuty : public QDialog {
   void ShowReport();
 
   const std::filesystem::path FDatabaseFile;
+  const TKDBPassword FPassword;
   const int32_t FToday;
   TExpiryReport FReport;
   std::optional<TKDBPageItemID> FChosen;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "components/KDBMain.h"
+#include "engine/disk/KDBDiskPageManager.h"
 #include "platform/data/DataSource.h"
 #include "platform/serial/BarcodeScanner.h"
 #include "platform/ui/BarcodePicture.h"
@@ -115,6 +116,9 @@ class Tfrm_lhutnik : public QWidget {
   void OpenLhutyWhenShown();
   // Makes the delivery of that record ID the current record, clearing a filter that hides it.
   void ShowDelivery(const TKDBPageItemID& id);
+  // The password the receipt database was opened with: the counts and the dialog open the file
+  // with it.
+  TKDBPassword WindowPassword() const;
 
   // Window events.
   void FormCreate();

@@ -35,7 +35,7 @@ QLayout* Tfrm_lhutnik::CreateExpiryBar() {
 }
 
 void Tfrm_lhutnik::ConnectExpiry() {
-  ExpiryWatch = new TExpiryWatch(*lblLhuty, DB1.DatabaseFileName(), this);
+  ExpiryWatch = new TExpiryWatch(*lblLhuty, DB1.DatabaseFileName(), [this] { return WindowPassword(); }, this);
   ExpiryWatch->DayChanged = [this] { grid->viewport()->update(); };
   MarkExpiryRows(*grid, [this] { return ExpiryWatch->Today(); });
   // A stock-in and an edit post the record; a delete removes it.
@@ -45,6 +45,8 @@ void Tfrm_lhutnik::ConnectExpiry() {
   ExpiryWatch->Refresh();
 }
 
+TKDBPassword Tfrm_lhutnik::WindowPassword() const { return {DB1.Password(), DB1.CryptoAlgorithm()}; }
+
 void Tfrm_lhutnik::OpenLhutyWhenShown() {
   QTimer::singleShot(0, this, [this] { btnLhuty->click(); });
 }
@@ -52,7 +54,7 @@ void Tfrm_lhutnik::OpenLhutyWhenShown() {
 // The dialog is modal to the window and returns at once; a delivery chosen in it becomes the
 // current record once it has closed.
 void Tfrm_lhutnik::btnLhutyClick() {
-  auto* dialog = new Tfrm_lhuty(DB1.DatabaseFileName(), ExpiryWatch->Today(), this);
+  auto* dialog = new Tfrm_lhuty(DB1.DatabaseFileName(), WindowPassword(), ExpiryWatch->Today(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     if (const std::optional<TKDBPageItemID> chosen = dialog->Chosen())

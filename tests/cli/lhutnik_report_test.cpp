@@ -11,10 +11,11 @@
 #include "RunProcess.h"
 #include "TestFolder.h"
 #include "engine/base/KDBException.h"
+#include "engine/disk/KDBDatabasePassword.h"
 #include "platform/locale/DateTime.h"
 #include "platform/locale/DateTimeText.h"
 #include "receipt/ReceiptDatabases.h"
-#include "receipt/ReceiptSession.h"
+#include "engine/api/KDBEngine.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ class LhutnikReportTest : public ::testing::Test {
     std::filesystem::create_directory(FFolder.File("database"));  // so the program works beside it
   }
 
-  TProcessResult Lhutnik(const std::vector<std::string>& args) {
-    return RunProcess(FProgram, args, {"ASAN_OPTIONS=detect_leaks=0", "HOME=" + FFolder.Path(), "LHUTNIK_DATA="});
+  TProcessResult Lhutnik(const std::vector<std::string>& args, const std::string& password = "") {
+    return RunProcess(FProgram, args,
+                      {"ASAN_OPTIONS=detect_leaks=0", "HOME=" + FFolder.Path(), "LHUTNIK_DATA=",
+                       password.empty() ? "KDB_PASSWORD_UNSET=" : "KDB_PASSWORD=" + password});
   }
   TProcessResult Report(std::vector<std::string> args) {
     args.insert(args.begin(), "report");
@@ -108,6 +111,46 @@ TEST_F(LhutnikReportTest, APinnedDayListsTheGroupsInOrderAsATableAndAsCsv) {
   EXPECT_FALSE(Contains(noDays.Out, "Do ")) << "no delivery is within 0 days\n" << noDays.Out;
 }
 
+// An enciphered receipt database opens with the password as kdb takes it: a password file, else
+// KDB_PASSWORD; without either (and no terminal) the error says how to give it. The set-up
+// opens the files that are there the same way.
+TEST_F(LhutnikReportTest, AnEncipheredDatabaseOpensWithThePasswordOfAFileOrOfTheEnvironment) {
+  SetUpData(KDeliveriesAroundADay);
+  KDBChangeDatabasePassword(FDatabase, {}, {"Sklad 7", 0});
+  const std::string passwordFile = FFolder.WriteFile("heslo", "Sklad 7\n");
+  const std::string wrongFile = FFolder.WriteFile("špatné", "sklad 7\n");
+  const std::vector<std::string> pinned = {"--date", "10.06.2013", "--within", "7"};
+  auto withPassword = [&](const std::string& file) {
+    std::vector<std::string> args = pinned;
+    args.insert(args.end(), {"--password-file", file});
+    return args;
+  };
+  const TProcessResult fromFile = Report(withPassword(passwordFile));
+  EXPECT_EQ(fromFile.ExitCode, 3) << fromFile.Err;
+  EXPECT_TRUE(Contains(fromFile.Out, "Šunka výběrová")) << fromFile.Out;
+  std::vector<std::string> reportArgs = pinned;
+  reportArgs.insert(reportArgs.begin(), "report");
+  const TProcessResult fromEnvironment = Lhutnik(reportArgs, "Sklad 7");
+  EXPECT_EQ(fromEnvironment.ExitCode, 3) << fromEnvironment.Err;
+  EXPECT_EQ(fromEnvironment.Out, fromFile.Out);
+
+  const TProcessResult none = Report(pinned);
+  EXPECT_EQ(none.ExitCode, 1);
+  EXPECT_TRUE(Contains(none.Err, "--password-file FILE or in the environment variable KDB_PASSWORD")) << none.Err;
+  const TProcessResult wrong = Report(withPassword(wrongFile));
+  EXPECT_EQ(wrong.ExitCode, 1);
+  EXPECT_TRUE(Contains(wrong.Err, "incorrect password")) << wrong.Err;
+  EXPECT_EQ(Report({"--password-file"}).ExitCode, 2);
+
+  const TProcessResult setup = Lhutnik({"--setup-data", "--samples", "--password-file", passwordFile});
+  EXPECT_EQ(setup.ExitCode, 0) << setup.Err;
+  EXPECT_TRUE(Contains(setup.Out, "Left the table \"příjem\" as it was: it holds 7 rows")) << setup.Out;
+  const TProcessResult setupWithout = Lhutnik({"--setup-data"});
+  EXPECT_EQ(setupWithout.ExitCode, 1);
+  EXPECT_TRUE(Contains(setupWithout.Err, "KDB_PASSWORD")) << setupWithout.Err;
+  EXPECT_FALSE(Contains(setupWithout.Err, "Move it away")) << "the file itself can serve";
+}
+
 TEST_F(LhutnikReportTest, TodayIsTheReportDayUnlessAnotherIsGiven) {
   SetUpData({Delivery("8590000000015", "Mléko", DayText(-1), "", "", ""),
              Delivery("8590000000022", "Jogurt", DayText(10), "", DayText(6), ""),
@@ -168,7 +211,7 @@ TEST_F(LhutnikReportTest, TheExitStatusTellsWhatHappened) {
     const TProcessResult usage = Report(c.Args);
     EXPECT_EQ(usage.ExitCode, 2) << c.Problem;
     EXPECT_EQ(usage.Err, "lhutnik report: " + c.Problem +
-                             "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]\n");
+                             "\nusage: lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify] [--password-file FILE]\n");
     EXPECT_EQ(usage.Out, "");
   }
 }
@@ -204,7 +247,7 @@ TEST_F(LhutnikReportTest, HostileTextsAreShownNotRun) {
 // neither waits for it nor sees the uncommitted delivery, and the window commits after it.
 TEST_F(LhutnikReportTest, AWindowAtWorkOnTheFileNeitherBlocksTheReportNorIsBlocked) {
   SetUpData({Delivery("8590000000015", "Mléko", "1.6.2013", "", "", "")});
-  TReceiptSession window(FDatabase, true, false);
+  TKDBConnection window(FDatabase, {.MultiUser = true});
   auto cursor = window.OpenTable(KReceiptTableName);
   window.Session().StartTransaction();
   cursor->InternalInitRecord(cursor->RecordBuffer, true);

@@ -64,6 +64,8 @@ TEST_F(TPasswordWindowTest, TheWindowOpensAnEncipheredFileWithThePasswordTypedIn
   EXPECT_EQ(answers.Seen, (std::vector<QString>{dialog, dialog}));
   EXPECT_EQ(Shown("Název"), std::vector<std::string>{"Jogurt"});
   EXPECT_TRUE(Errors().empty());
+  // The counts below the grid open the file with the window's password.
+  EXPECT_EQ(Window->lblLhuty->text(), QStringLiteral("Prošlé: 0 · Upozornění: 0 · Do 7 dní: 0"));
 }
 
 TEST_F(TPasswordWindowTest, ACancelledDialogReportsTheRefusedPasswordAndShowsNoDeliveries) {

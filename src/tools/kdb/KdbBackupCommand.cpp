@@ -74,9 +74,9 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     return KdbExitFailure;
   }
   // Opened as every other program opens it: a change a writer left half done is put back first.
-  TKdbDatabaseSession database(arguments.File);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(arguments.File, {});
   TKdbPendingFile copy(arguments.Copy, std::filesystem::status(arguments.File).permissions());
-  const int64_t bytes = WriteCopy(database.Session.DatabaseData().Files().PageManager(), copy, arguments.Force, err);
+  const int64_t bytes = WriteCopy(database->Session().DatabaseData().Files().PageManager(), copy, arguments.Force, err);
   out << "Copied " << arguments.File << " to " << arguments.Copy << ": " << bytes << " bytes\n";
   return KdbExitOk;
 }

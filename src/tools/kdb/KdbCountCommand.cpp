@@ -16,8 +16,8 @@ int RunCount(std::span<const std::string_view> args, std::ostream& out, std::ost
   const auto parsed = KdbParseTableArguments(args, {.AcceptsFilter = true, .AcceptsCase = true}, error);
   if (!parsed) return KdbUsageError(err, "count", CountSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "count", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   KdbActivateFilter(*cursor, *parsed);
   const TKDBConsistentRead oneState(*cursor);
   out << cursor->GetRecordCount() << "\n";

@@ -9,7 +9,7 @@
 #include "engine/disk/KDBRollbackJournal.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 
 namespace {
 
@@ -71,14 +71,14 @@ std::string ParseArguments(std::span<const std::string_view> args, TCreateOption
   }
   if (options.File.empty()) return "FILE is missing";
   // Without --password the file would be plain, which is not what giving a password means.
-  if (KdbPasswordFileGiven() && !options.Enciphered) return "--password-file needs --password to encipher the file";
+  if (KDBPasswordFileGiven() && !options.Enciphered) return "--password-file needs --password to encipher the file";
   return "";
 }
 
 // The password of the new file: given, or typed twice on the terminal; never empty.
 TKDBPassword NewPassword() {
   TKDBPassword password;
-  password.Password = KdbNewPassword({.Given = KdbGivenPassword(),
+  password.Password = KDBNewPassword({.Given = KDBGivenPassword(),
                                       .Prompt = "New password: ",
                                       .HowToGive = "put it in a file named by --password-file FILE or in the "
                                                    "environment variable KDB_PASSWORD, or run kdb on a terminal"});

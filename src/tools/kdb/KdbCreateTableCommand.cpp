@@ -70,12 +70,12 @@ int RunCreateTable(std::span<const std::string_view> args, std::ostream&, std::o
   if (!KdbBuildTableDefinition(std::move(parsed->Fields), std::move(parsed->Indexes), table, error))
     return KdbUsageError(err, "create-table", CreateTableSynopsis, error);
   if (!KdbExistingFile(parsed->Path, "create-table", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Path);
-  if (database.Session.TableExists(parsed->Table)) {
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Path, {});
+  if (database->Session().TableExists(parsed->Table)) {
     err << "kdb create-table: table '" << parsed->Table << "' already exists\n";
     return KdbExitFailure;
   }
-  TKDBLocalCursor cursor(database.Session);
+  TKDBLocalCursor cursor(database->Session());
   cursor.TableName = parsed->Table;
   cursor.CreateTable(table.FFieldDefs, table.FIndexDefs, table.FConstraintDefs);
   return KdbExitOk;

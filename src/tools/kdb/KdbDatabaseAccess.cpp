@@ -11,7 +11,7 @@
 
 #include "engine/disk/KDBDiskPageManager.h"
 #include "tools/kdb/KdbCommand.h"
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 
 int KdbUsageError(std::ostream& err, std::string_view name, std::string_view synopsis, std::string_view message) {
   err << "kdb " << name << ": " << message << "\n"
@@ -56,7 +56,7 @@ bool KdbWritableFile(const std::string& path, std::string_view name, std::ostrea
 }
 
 TKDBPassword KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path) {
-  return KdbOpenWithPassword(path, [&](const TKDBPassword& password) {
+  return KDBOpenWithPassword(path, [&](const TKDBPassword& password) {
     bool multiUser = true;
     bool repairNeeded = false;
     bool readOnly = true;

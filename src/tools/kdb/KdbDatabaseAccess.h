@@ -25,7 +25,7 @@ bool KdbExistingFile(const std::string& path, std::string_view name, std::ostrea
 bool KdbWritableFile(const std::string& path, std::string_view name, std::ostream& err);
 
 // Opens an existing database file for reading only, sharing it with everyone, with the password
-// of an enciphered file (KdbPassword.h); the engine's error when it is not a database. Answers
+// of an enciphered file (engine/api/KDBPasswordSource.h); the engine's error when it is not a database. Answers
 // the password it opened with.
 TKDBPassword KdbOpenForReading(TKDBDiskPageManager& pageManager, const std::string& path);
 

@@ -19,14 +19,14 @@ int RunDelete(std::span<const std::string_view> args, std::ostream& out, std::os
   if (!parsed->Filter) return KdbUsageError(err, "delete", DeleteSynopsis, "--filter EXPR is required");
   if (!KdbExistingFile(parsed->Positionals[0], "delete", err) || !KdbWritableFile(parsed->Positionals[0], "delete", err))
     return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   KdbActivateFilter(*cursor, *parsed);
   // The rows are found first and deleted afterwards, each by its position.
   std::vector<TKDBCursor::TPosition> rows;
   cursor->InternalFirst();
   while (KdbNextRow(*cursor)) rows.push_back(cursor->SavePosition());
-  const std::string warning = KdbCommitChange(database.Session, [&] {
+  const std::string warning = KdbCommitChange(database->Session(), [&] {
     for (const TKDBCursor::TPosition& row : rows) {
       cursor->RestorePosition(row);
       KdbReadCurrentRow(*cursor);

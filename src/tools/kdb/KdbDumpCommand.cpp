@@ -18,8 +18,8 @@ int RunDump(std::span<const std::string_view> args, std::ostream& out, std::ostr
       KdbParseTableArguments(args, {.AcceptsFilter = true, .AcceptsCase = true, .AcceptsOrder = true}, error);
   if (!parsed) return KdbUsageError(err, "dump", DumpSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "dump", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   if (!parsed->IndexName.empty()) {
     if (!cursor->GetIndexDefs().GetIndexDefByName(parsed->IndexName)) {
       err << "kdb dump: table '" << parsed->Positionals[1] << "' has no index '" << parsed->IndexName << "'\n";

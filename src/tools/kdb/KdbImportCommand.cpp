@@ -65,8 +65,8 @@ int RunImport(std::span<const std::string_view> args, std::ostream& out, std::os
     err << "kdb import: '" << parsed->Positionals[2] << "' has no header line\n";
     return KdbExitFailure;
   }
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   const std::vector<int32_t> fields = ColumnFields(*cursor, header, error);
   if (fields.empty()) {
     err << "kdb import: " << error << "\n";
@@ -76,7 +76,7 @@ int RunImport(std::span<const std::string_view> args, std::ostream& out, std::os
   int64_t inserted = 0;
   std::string warning;
   try {
-    warning = KdbCommitChange(database.Session, [&] {
+    warning = KdbCommitChange(database->Session(), [&] {
       for (TKdbCsvRecord record; reader.ReadRecord(record);) {
         // A blank line (a stray one at the end of a file) is no row of a table of several fields.
         if (fields.size() > 1 && record.Cells.size() == 1 && !record.Cells[0]) continue;

@@ -16,8 +16,8 @@ int RunInsert(std::span<const std::string_view> args, std::ostream& out, std::os
   if (!parsed) return KdbUsageError(err, "insert", InsertSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "insert", err) || !KdbWritableFile(parsed->Positionals[0], "insert", err))
     return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   cursor->InternalInitRecord(cursor->RecordBuffer, true);
   for (const auto& [name, value] : parsed->Assignments) {
     const int32_t fieldNo = cursor->VisibleFieldNo(name);

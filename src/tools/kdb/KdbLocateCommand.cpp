@@ -15,8 +15,8 @@ int RunLocate(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto parsed = KdbParseTableArguments(args, {.AcceptsCase = true, .AcceptsAssignments = true}, error);
   if (!parsed) return KdbUsageError(err, "locate", LocateSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "locate", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   std::string fieldNames;
   TVariant::TArray values;
   for (const auto& [name, value] : parsed->Assignments) {

@@ -11,7 +11,7 @@
 #include "engine/disk/KDBDiskPageManager.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 #include "tools/kdb/KdbProgressLine.h"
 
 namespace {
@@ -55,9 +55,9 @@ std::optional<TKDBPassword> CurrentPassword(const std::string& path) {
 
 TKDBPassword NewPassword(const TPasswdArguments& arguments) {
   TKDBPassword password;
-  password.Password = KdbNewPassword(
-      {.Given = arguments.NewPasswordFile ? KdbReadPasswordFile(*arguments.NewPasswordFile)
-                                          : KdbEnvironmentPassword("KDB_NEW_PASSWORD"),
+  password.Password = KDBNewPassword(
+      {.Given = arguments.NewPasswordFile ? KDBReadPasswordFile(*arguments.NewPasswordFile)
+                                          : KDBEnvironmentPassword("KDB_NEW_PASSWORD"),
        .Prompt = "New password (none: the file is no longer enciphered): ",
        .HowToGive = "put the new one in a file named by --new-password-file FILE or in the environment variable "
                     "KDB_NEW_PASSWORD, or run kdb on a terminal",

@@ -35,16 +35,16 @@ std::vector<TKDBIndexDef> IndexesToBuild(TKDBLocalCursor& cursor, const std::vec
   return chosen;
 }
 
-void Rebuild(TKdbDatabaseSession& database, TKDBLocalCursor& cursor, const std::vector<TKDBIndexDef>& indexes) {
-  database.Session.StartTransaction();
+void Rebuild(TKDBConnection& database, TKDBLocalCursor& cursor, const std::vector<TKDBIndexDef>& indexes) {
+  database.Session().StartTransaction();
   try {
     for (const TKDBIndexDef& index : indexes) {
       cursor.DeleteIndex(index.FName);
       cursor.AddIndex(index);
     }
-    database.Session.Commit(true);
+    database.Session().Commit(true);
   } catch (...) {
-    if (database.Session.FInTransaction) database.Session.Rollback();
+    if (database.Session().FInTransaction) database.Session().Rollback();
     throw;
   }
 }
@@ -53,13 +53,13 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
   if (args.size() < 2) return KdbUsageError(err, KName, KSynopsis, args.empty() ? "FILE is missing" : "TABLE is missing");
   const std::string path(args[0]);
   if (!KdbExistingFile(path, KName, err)) return KdbExitFailure;
-  TKdbDatabaseSession database(path);
-  TKDBLocalCursor cursor(database.Session);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(path, {});
+  TKDBLocalCursor cursor(database->Session());
   cursor.TableName = std::string(args[1]);
   cursor.Exclusive = true;
   cursor.OpenTableByFieldDefs({}, {}, {});
   const std::vector<TKDBIndexDef> indexes = IndexesToBuild(cursor, {args.begin() + 2, args.end()});
-  Rebuild(database, cursor, indexes);
+  Rebuild(*database, cursor, indexes);
   for (const TKDBIndexDef& index : indexes) out << "Index '" << index.FName << "' rebuilt.\n";
   return KdbExitOk;
 }

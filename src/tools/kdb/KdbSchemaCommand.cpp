@@ -17,8 +17,8 @@ int RunSchema(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto parsed = KdbParseTableArguments(args, {}, error);
   if (!parsed) return KdbUsageError(err, "schema", SchemaSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "schema", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  auto cursor = database.OpenTable(parsed->Positionals[1]);
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  auto cursor = database->OpenTable(parsed->Positionals[1]);
   TKDBTableMetadata table;
   table.FTableName = cursor->TableName;
   table.FFieldDefs.Assign(cursor->FFieldDefs);

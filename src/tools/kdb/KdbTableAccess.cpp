@@ -5,7 +5,6 @@
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
 #include "csv/KdbCsvValues.h"
-#include "tools/kdb/KdbPassword.h"
 
 namespace {
 
@@ -64,31 +63,6 @@ std::optional<TKdbTableArguments> KdbParseTableArguments(std::span<const std::st
     return std::nullopt;
   }
   return parsed;
-}
-
-TKdbDatabaseSession::TKdbDatabaseSession(const std::string& path) {
-  Session.FDatabaseName = path;
-  Session.FDatabaseFileName = path;
-  Session.FMultiUser = true;
-  KdbOpenWithPassword(path, [this](const TKDBPassword& password) {
-    Session.FPassword = password;
-    Session.SetConnected(true);
-  });
-}
-
-TKdbDatabaseSession::~TKdbDatabaseSession() {
-  try {
-    Session.SetConnected(false);
-  } catch (...) {
-    // The command's own outcome has been reported; a failure to close changes nothing of it.
-  }
-}
-
-std::unique_ptr<TKDBLocalCursor> TKdbDatabaseSession::OpenTable(const std::string& tableName) {
-  auto cursor = std::make_unique<TKDBLocalCursor>(Session);
-  cursor->TableName = tableName;
-  cursor->OpenTableByFieldDefs({}, {}, {});
-  return cursor;
 }
 
 namespace {

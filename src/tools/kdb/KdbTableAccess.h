@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/cursors/KDBLocalCursor.h"
-#include "engine/sessions/KDBLocalSession.h"
+#include "engine/api/KDBEngine.h"
 #include "csv/KdbCsv.h"
 
 // The options a table command may take; which ones it accepts is the command's choice.
@@ -37,17 +37,6 @@ struct TKdbTableArguments {
 // The arguments, or the text of what is wrong with them.
 std::optional<TKdbTableArguments> KdbParseTableArguments(std::span<const std::string_view> args,
                                                          const TKdbTableOptions& options, std::string& error);
-
-// A session on the database file, multi-user: other processes may have it open. An enciphered
-// file is opened with its password (KdbPassword.h).
-class TKdbDatabaseSession {
- public:
-  explicit TKdbDatabaseSession(const std::string& path);
-  ~TKdbDatabaseSession();
-  // A cursor on the table: the table list's error when there is none.
-  std::unique_ptr<TKDBLocalCursor> OpenTable(const std::string& tableName);
-  TKDBLocalSession Session;
-};
 
 // A field of the cursor's current row set from a command-line text under the user's regional
 // settings (empty: NULL); BLOB fields get the text as their contents (the bytes of a BLOB, the

@@ -15,8 +15,8 @@ int RunTables(std::span<const std::string_view> args, std::ostream& out, std::os
   const auto parsed = KdbParseTableArguments(args, {.Positionals = 1}, error);
   if (!parsed) return KdbUsageError(err, "tables", TablesSynopsis, error);
   if (!KdbExistingFile(parsed->Positionals[0], "tables", err)) return KdbExitFailure;
-  TKdbDatabaseSession database(parsed->Positionals[0]);
-  for (const std::string& name : database.Session.GetTablesList()) out << name << "\n";
+  const std::unique_ptr<TKDBConnection> database = KDBConnectWithGivenPassword(parsed->Positionals[0], {});
+  for (const std::string& name : database->Session().GetTablesList()) out << name << "\n";
   return KdbExitOk;
 }
 

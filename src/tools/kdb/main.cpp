@@ -9,7 +9,7 @@
 #include "engine/base/KDBVersion.h"
 #include "tools/kdb/KdbCommand.h"
 #include "tools/kdb/KdbDatabaseAccess.h"
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 
 std::vector<TKdbCommand>& KdbCommands() {
   static std::vector<TKdbCommand> commands;
@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     if (command.Name == args[0]) {
       std::vector<std::string_view> commandArgs(args.begin() + 1, args.end());
       std::optional<std::string> passwordFile;
-      if (const std::string problem = KdbTakePasswordFileOption(commandArgs, passwordFile); !problem.empty())
+      if (const std::string problem = KDBTakePasswordFileOption(commandArgs, passwordFile); !problem.empty())
         return KdbUsageError(std::cerr, command.Name, command.Synopsis, problem);
       try {
-        if (passwordFile) KdbUsePasswordFile(*passwordFile);
+        if (passwordFile) KDBUsePasswordFile(*passwordFile);
         return command.Run(commandArgs, std::cout, std::cerr);
       } catch (const std::exception& e) {
         std::cerr << "kdb " << command.Name << ": " << e.what() << "\n";

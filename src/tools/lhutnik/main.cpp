@@ -7,15 +7,18 @@
 //   lhutnik --lhuty                shows the receipt window with its list of what expires open
 //   lhutnik --screenshot FILE.png  shows it offscreen, saves a picture of it and exits: 0 when
 //                                  the picture was saved, 1 when not
-//   lhutnik --setup-data [--samples]
+//   lhutnik --setup-data [--samples] [--password-file FILE]
 //                                  makes what is missing of the data folder (the folder,
 //                                  zboží.dbpr, EAN.dbpr, podkat.prf), with --samples also
 //                                  sample rows in its empty tables; no window. Exits 0 when the
 //                                  folder can serve the window, 1 not
-//   lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]
+//   lhutnik report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify] [--password-file FILE]
 //                                  lists the deliveries whose dates have come (or come within
 //                                  DAYS days); no window. Exits 0 when it lists none, 3 when it
 //                                  lists some, 1 when the database cannot be read
+//
+// An enciphered database is opened with the password in the file of --password-file, else in
+// KDB_PASSWORD, else one typed at the terminal.
 //
 //   lhutnik --help                 prints the usage
 //
@@ -39,8 +42,9 @@
 namespace {
 
 constexpr const char* KUsage =
-    "usage: lhutnik [--data DIR] [--lhuty | --screenshot FILE.png | --setup-data [--samples] |\n"
-    "                report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]]\n";
+    "usage: lhutnik [--data DIR] [--lhuty | --screenshot FILE.png |\n"
+    "                --setup-data [--samples] [--password-file FILE] |\n"
+    "                report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify] [--password-file FILE]]\n";
 
 int Usage() {
   std::fputs(KUsage, stderr);
@@ -108,21 +112,13 @@ TFunction ModuleFunction(void* module, const char* name) {
   return function;
 }
 
-int SetUpData(bool samples) {
+// The module reads the command's own arguments: the report's, and the set-up's.
+int RunModuleCommand(const char* function, int argc, const char* const* argv) {
   void* module = LoadModule();
   if (!module) return 1;
-  using TLhutnikSetupData = int32_t (*)(int32_t);
-  auto setupData = ModuleFunction<TLhutnikSetupData>(module, "LhutnikSetupData");
-  return setupData ? static_cast<int>(setupData(samples ? 1 : 0)) : 1;
-}
-
-// The module reads the report's own arguments.
-int Report(int argc, const char* const* argv) {
-  void* module = LoadModule();
-  if (!module) return 1;
-  using TLhutnikReport = int32_t (*)(int32_t, const char* const*);
-  auto report = ModuleFunction<TLhutnikReport>(module, "LhutnikReport");
-  return report ? static_cast<int>(report(argc, argv)) : 1;
+  using TLhutnikCommand = int32_t (*)(int32_t, const char* const*);
+  auto command = ModuleFunction<TLhutnikCommand>(module, function);
+  return command ? static_cast<int>(command(argc, argv)) : 1;
 }
 
 // Takes --data DIR out of Args, wherever it stands, into LHUTNIK_DATA. Answers false when the
@@ -151,12 +147,9 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   argv = args.data();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
-  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return Report(argc - 2, argv + 2);
-  if (argc >= 2 && std::strcmp(argv[1], "--setup-data") == 0) {
-    const bool samples = argc == 3 && std::strcmp(argv[2], "--samples") == 0;
-    if (argc > 3 || (argc == 3 && !samples)) return Usage();
-    return SetUpData(samples);
-  }
+  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return RunModuleCommand("LhutnikReport", argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "--setup-data") == 0)
+    return RunModuleCommand("LhutnikSetupData", argc - 2, argv + 2);
   const char* screenshot = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
     screenshot = argv[2];

@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(KdbPassword, PasswordFileOptionIsTakenOutWhereverItStands) {
+TEST(KDBPasswordSource, PasswordFileOptionIsTakenOutWhereverItStands) {
   struct TCase {
     std::vector<std::string_view> Args;
     std::vector<std::string_view> Left;
@@ -24,7 +24,7 @@ TEST(KdbPassword, PasswordFileOptionIsTakenOutWhereverItStands) {
   for (const TCase& c : cases) {
     std::vector<std::string_view> args = c.Args;
     std::optional<std::string> path;
-    const std::string problem = KdbTakePasswordFileOption(args, path);
+    const std::string problem = KDBTakePasswordFileOption(args, path);
     EXPECT_EQ(problem, c.Problem);
     if (!c.Problem.empty()) continue;
     EXPECT_EQ(args, c.Left);
@@ -32,18 +32,18 @@ TEST(KdbPassword, PasswordFileOptionIsTakenOutWhereverItStands) {
   }
 }
 
-TEST(KdbPassword, PasswordFileLosesOneLineEndOnly) {
+TEST(KDBPasswordSource, PasswordFileLosesOneLineEndOnly) {
   const TTestFolder folder;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"tajné heslo\n", "tajné heslo"}, {"tajné heslo\r\n", "tajné heslo"}, {"heslo", "heslo"},
       {"heslo\n\n", "heslo\n"},          {" heslo \n", " heslo "},            {"", ""},
   };
   for (const auto& [content, password] : cases) {
-    EXPECT_EQ(KdbReadPasswordFile(folder.WriteFile("heslo", content)), password) << content;
+    EXPECT_EQ(KDBReadPasswordFile(folder.WriteFile("heslo", content)), password) << content;
   }
   for (const std::string& unreadable : {folder.File("žádné"), folder.Path()}) {
     try {
-      KdbReadPasswordFile(unreadable);
+      KDBReadPasswordFile(unreadable);
       ADD_FAILURE() << "read " << unreadable;
     } catch (const EOSError& error) {
       EXPECT_NE(std::string(error.what()).find("'" + unreadable + "'"), std::string::npos) << error.what();

@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbHiddenInput.h"
+#include "engine/api/KDBHiddenInput.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -109,9 +109,9 @@ class TEchoOff {
 
 }  // namespace
 
-bool KdbInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool KDBInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
-std::optional<std::string> KdbReadHiddenLine(std::string_view prompt) {
+std::optional<std::string> KDBReadHiddenLine(std::string_view prompt) {
   std::string line;
   bool complete = false;
   {

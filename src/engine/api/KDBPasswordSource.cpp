@@ -1,4 +1,4 @@
-#include "tools/kdb/KdbPassword.h"
+#include "engine/api/KDBPasswordSource.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "engine/base/KDBException.h"
 #include "engine/disk/KDBDiskHeaders.h"
 #include "platform/os/OSError.h"
-#include "tools/kdb/KdbHiddenInput.h"
+#include "engine/api/KDBHiddenInput.h"
 
 namespace {
 
@@ -29,25 +29,25 @@ bool FileIsEnciphered(const std::string& path) {
 }
 
 std::string AskHidden(std::string_view prompt) {
-  std::optional<std::string> line = KdbReadHiddenLine(prompt);
+  std::optional<std::string> line = KDBReadHiddenLine(prompt);
   if (!line) throw std::runtime_error("no password was entered");
   return std::move(*line);
 }
 
 }  // namespace
 
-std::string KdbTakePasswordFileOption(std::vector<std::string_view>& args, std::optional<std::string>& path) {
-  const auto option = std::find(args.begin(), args.end(), KdbPasswordFileOption);
+std::string KDBTakePasswordFileOption(std::vector<std::string_view>& args, std::optional<std::string>& path) {
+  const auto option = std::find(args.begin(), args.end(), KDBPasswordFileOption);
   if (option == args.end()) return "";
-  if (option + 1 == args.end()) return std::string(KdbPasswordFileOption) + " needs a value";
+  if (option + 1 == args.end()) return std::string(KDBPasswordFileOption) + " needs a value";
   path = std::string(*(option + 1));
   args.erase(option, option + 2);
-  if (std::find(args.begin(), args.end(), KdbPasswordFileOption) != args.end())
-    return std::string(KdbPasswordFileOption) + " may be given only once";
+  if (std::find(args.begin(), args.end(), KDBPasswordFileOption) != args.end())
+    return std::string(KDBPasswordFileOption) + " may be given only once";
   return "";
 }
 
-std::string KdbReadPasswordFile(const std::string& path) {
+std::string KDBReadPasswordFile(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw EOSError(OSFileAction("read the password file", path), errno);
   std::string password;
@@ -68,33 +68,33 @@ std::string KdbReadPasswordFile(const std::string& path) {
   return password;
 }
 
-void KdbUsePasswordFile(const std::string& path) { PasswordFromFile = KdbReadPasswordFile(path); }
+void KDBUsePasswordFile(const std::string& path) { PasswordFromFile = KDBReadPasswordFile(path); }
 
-bool KdbPasswordFileGiven() { return PasswordFromFile.has_value(); }
+bool KDBPasswordFileGiven() { return PasswordFromFile.has_value(); }
 
-std::optional<std::string> KdbEnvironmentPassword(const char* name) {
+std::optional<std::string> KDBEnvironmentPassword(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
   return std::string(value);
 }
 
-std::optional<std::string> KdbGivenPassword() {
-  return PasswordFromFile ? PasswordFromFile : KdbEnvironmentPassword("KDB_PASSWORD");
+std::optional<std::string> KDBGivenPassword() {
+  return PasswordFromFile ? PasswordFromFile : KDBEnvironmentPassword("KDB_PASSWORD");
 }
 
-TKDBPassword KdbOpenWithPassword(const std::string& path, const std::function<void(const TKDBPassword&)>& open) {
-  const std::optional<std::string> given = KdbGivenPassword();
+TKDBPassword KDBOpenWithPassword(const std::string& path, const std::function<void(const TKDBPassword&)>& open) {
+  const std::optional<std::string> given = KDBGivenPassword();
   TKDBPassword password;
   password.Password = given.value_or("");
   try {
     open(password);
     // A password given for a plain file protects nothing: say so rather than let it seem to.
     if (given && !given->empty() && !FileIsEnciphered(path))
-      std::cerr << "kdb: warning: '" << path << "' is not enciphered; the password given is not used\n";
+      std::cerr << program_invocation_short_name << ": warning: '" << path << "' is not enciphered; the password given is not used\n";
     return password;
   } catch (const EKDBException& error) {
     if (error.NativeError() != KDBErrIncorrectPassword.Code || given) throw;
-    if (!KdbInputIsTerminal())
+    if (!KDBInputIsTerminal())
       throw std::runtime_error(std::string(error.what()) + "\n'" + path +
                                "' is enciphered: give its password in a file named by --password-file FILE "
                                "or in the environment variable KDB_PASSWORD");
@@ -105,11 +105,11 @@ TKDBPassword KdbOpenWithPassword(const std::string& path, const std::function<vo
   return password;
 }
 
-std::string KdbNewPassword(const TKdbNewPasswordSource& source) {
+std::string KDBNewPassword(const TKDBNewPasswordSource& source) {
   std::string password;
   if (source.Given) {
     password = *source.Given;
-  } else if (!KdbInputIsTerminal()) {
+  } else if (!KDBInputIsTerminal()) {
     throw std::runtime_error("no password given: " + std::string(source.HowToGive));
   } else {
     password = AskHidden(source.Prompt);
