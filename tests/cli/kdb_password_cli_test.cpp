@@ -207,9 +207,9 @@ TEST_F(KdbPasswordCli, GivenPasswordOpensTheFileInEveryCommand) {
   }
 }
 
-// A file kdb enciphered before pages had keyed checks: it opens with its rows, kdb info says
-// its pages carry the CRC of their data, kdb passwd (with the same password) gives them keyed
-// checks, and a page changed on disk then fails its keyed check, named by kdb check.
+// A file kdb enciphered before pages had keyed checks: it opens with its rows, kdb info and kdb
+// check say its pages carry the CRC of their data, kdb passwd (with the same password) gives
+// them keyed checks, and a page changed on disk then fails its keyed check, named by kdb check.
 TEST_F(KdbPasswordCli, AFileWithCRCChecksOpensAndPasswdGivesItKeyedChecks) {
   std::filesystem::copy_file(std::string(KDB_TEST_DATA_DIR) + "/enciphered-with-crc.dbpr", FPath);
   const TProcessResult before = Kdb({"info", FPath, "--password-file", FPasswordFile});
@@ -218,6 +218,10 @@ TEST_F(KdbPasswordCli, AFileWithCRCChecksOpensAndPasswdGivesItKeyedChecks) {
       << before.Out << before.Err;
   EXPECT_TRUE(Contains(before.Out, "1 row")) << before.Out;
   EXPECT_FALSE(Contains(before.Out, "Problems:")) << before.Out;
+  const TProcessResult sound = Kdb({"check", FPath, "--password-file", FPasswordFile});
+  EXPECT_EQ(sound.ExitCode, 0) << sound.Out << sound.Err;
+  EXPECT_TRUE(Contains(sound.Out, "Note: the pages carry the CRC of their plain data")) << sound.Out;
+  EXPECT_TRUE(Contains(sound.Out, "run: kdb passwd '" + FPath + "' (the same password will do)")) << sound.Out;
 
   const TProcessResult passwd =
       Kdb({"passwd", FPath, "--password-file", FPasswordFile, "--new-password-file", FPasswordFile});
@@ -235,6 +239,7 @@ TEST_F(KdbPasswordCli, AFileWithCRCChecksOpensAndPasswdGivesItKeyedChecks) {
   EXPECT_EQ(check.ExitCode, 1);
   EXPECT_TRUE(Contains(check.Out, "Page " + std::to_string(recordPageNo) + " fails its keyed check"))
       << check.Out << check.Err;
+  EXPECT_FALSE(Contains(check.Out, "CRC of their plain data")) << check.Out;
 }
 
 TEST_F(KdbPasswordCli, PlainFilesOpenWithoutAPasswordAndShowTheirRows) {
