@@ -195,6 +195,7 @@ TEST_F(KdbPasswordCli, GivenPasswordOpensTheFileInEveryCommand) {
     EXPECT_EQ(run({"count", FPath, "zboží", "--filter", "Ks > 0"}).Out, "1\n");
     const TProcessResult info = run({"info", FPath});
     EXPECT_TRUE(Contains(info.Out, "Enciphered:           yes (cipher ")) << info.Out << info.Err;
+    EXPECT_TRUE(Contains(info.Out, "Page checks:          keyed (HMAC-SHA256)\n")) << info.Out;
     EXPECT_TRUE(Contains(info.Out, "1 row")) << info.Out;
     const TProcessResult check = run({"check", FPath});
     EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
@@ -204,6 +205,41 @@ TEST_F(KdbPasswordCli, GivenPasswordOpensTheFileInEveryCommand) {
     EXPECT_EQ(run({"dump", copy, "zboží"}).Out, KDump);
     for (const TProcessResult& r : {created, dump, info, check}) ExpectPasswordHidden(r.Out + r.Err);
   }
+}
+
+// A file kdb enciphered before pages had keyed checks: it opens with its rows, kdb info and kdb
+// check say its pages carry the CRC of their data, kdb passwd (with the same password) gives
+// them keyed checks, and a page changed on disk then fails its keyed check, named by kdb check.
+TEST_F(KdbPasswordCli, AFileWithCRCChecksOpensAndPasswdGivesItKeyedChecks) {
+  std::filesystem::copy_file(std::string(KDB_TEST_DATA_DIR) + "/enciphered-with-crc.dbpr", FPath);
+  const TProcessResult before = Kdb({"info", FPath, "--password-file", FPasswordFile});
+  EXPECT_TRUE(Contains(before.Out, "Page checks:          CRC of the plain data (kdb passwd gives the pages keyed "
+                                   "checks)\n"))
+      << before.Out << before.Err;
+  EXPECT_TRUE(Contains(before.Out, "1 row")) << before.Out;
+  EXPECT_FALSE(Contains(before.Out, "Problems:")) << before.Out;
+  const TProcessResult sound = Kdb({"check", FPath, "--password-file", FPasswordFile});
+  EXPECT_EQ(sound.ExitCode, 0) << sound.Out << sound.Err;
+  EXPECT_TRUE(Contains(sound.Out, "Note: the pages carry the CRC of their plain data")) << sound.Out;
+  EXPECT_TRUE(Contains(sound.Out, "run: kdb passwd '" + FPath + "' (the same password will do)")) << sound.Out;
+
+  const TProcessResult passwd =
+      Kdb({"passwd", FPath, "--password-file", FPasswordFile, "--new-password-file", FPasswordFile});
+  ASSERT_EQ(passwd.ExitCode, 0) << passwd.Err;
+  EXPECT_EQ(Kdb({"dump", FPath, "zboží", "--password-file", FPasswordFile}).Out, KDump);
+
+  // The record page: the one page of type 10.
+  const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+  constexpr int64_t firstPage = 380, pageSize = 4096;
+  int64_t recordPageNo = 0;
+  while (bytes[static_cast<size_t>(firstPage + recordPageNo * pageSize + 8)] != 10) ++recordPageNo;
+  const int64_t dataByte = firstPage + recordPageNo * pageSize + 100;
+  PatchFileBytes(FPath, dataByte, {static_cast<uint8_t>(bytes[static_cast<size_t>(dataByte)] ^ 0x01)});
+  const TProcessResult check = Kdb({"check", FPath, "--password-file", FPasswordFile});
+  EXPECT_EQ(check.ExitCode, 1);
+  EXPECT_TRUE(Contains(check.Out, "Page " + std::to_string(recordPageNo) + " fails its keyed check"))
+      << check.Out << check.Err;
+  EXPECT_FALSE(Contains(check.Out, "CRC of their plain data")) << check.Out;
 }
 
 TEST_F(KdbPasswordCli, PlainFilesOpenWithoutAPasswordAndShowTheirRows) {

@@ -36,6 +36,9 @@ std::string KDBUndecipheredPageProblem(int32_t pageNo, TKDBPageImageResult resul
   if (result == pirCipherUnavailable)
     return "Page " + std::to_string(pageNo) + " is enciphered with cipher " +
            std::to_string(KDBDecodePageHeader(page).Cipherype) + ", which is not available.";
+  if (result == pirBadMAC)
+    return "Page " + std::to_string(pageNo) +
+           " fails its keyed check: it was changed on disk, or was put here from another place or another file.";
   return "Page " + std::to_string(pageNo) +
          " does not decipher: its data area does not match the CRC in its header (it was changed on disk).";
 }

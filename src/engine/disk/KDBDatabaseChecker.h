@@ -46,12 +46,12 @@ struct TKDBCheckReport {
 };
 
 // What is wrong with a page of an enciphered file that was read but did not decipher (result
-// pirBadCRC, pirCipherUnavailable or pirPlainPage; page is the image as read).
+// pirBadCRC, pirBadMAC, pirCipherUnavailable or pirPlainPage; page is the image as read).
 std::string KDBUndecipheredPageProblem(int32_t pageNo, TKDBPageImageResult result, const uint8_t* page);
 // Whether a page image read is not the page as the engine wrote it (it does not decipher, or
 // is plain where it must be enciphered).
 inline bool KDBPageDoesNotDecipher(TKDBPageImageResult result) {
-  return result == pirBadCRC || result == pirCipherUnavailable || result == pirPlainPage;
+  return result == pirBadCRC || result == pirBadMAC || result == pirCipherUnavailable || result == pirPlainPage;
 }
 
 class TKDBDatabaseChecker {

@@ -6,7 +6,7 @@
 
 #include "engine/base/KDBException.h"
 #include "engine/disk/KDBFileCipher.h"
-#include "engine/streams/KDBChecksum.h"
+#include "engine/disk/KDBPageSeal.h"
 
 namespace {
 
@@ -46,18 +46,20 @@ bool IsDirectAccessPageType(uint16_t pageType) {
   return pageType == ptActiveSessionList || pageType == ptTableLocks;
 }
 
-// Stores a plain page image as the new key wants it; false for what is left as it is (no page,
-// a free-space map).
-bool StoreUnderNewKey(TKDBPageCipher* cipher, int32_t pageNo, uint8_t* image, uint16_t dataSize) {
+// Stores a plain page image as the new key wants it (with the check the new key's pages carry);
+// false for what is left as it is (no page, a free-space map).
+bool StoreUnderNewKey(TKDBPageCipher* cipher, int32_t pageNo, uint8_t* image, uint16_t pageSize) {
   if (!std::equal(image, image + 4, "KDBP")) return false;
   TKDBDiskPageHeader header = KDBDecodePageHeader(image);
   if (header.PageType == ptPFS || header.PageType == ptEAM) return false;
-  uint8_t* data = image + KDBDiskPageHeaderSize;
-  const bool encipher = cipher && !IsDirectAccessPageType(header.PageType);
-  header.Cipherype = encipher ? uint8_t{cipher->Algorithm()} : uint8_t{cryNone};
-  header.CRC32 = encipher ? KDBPageCheckCRC(data, dataSize) : 0;
+  if (cipher && !IsDirectAccessPageType(header.PageType)) {
+    KDBSealPage(*cipher, pageNo, image, pageSize);
+    return true;
+  }
+  header.Cipherype = cryNone;
+  header.CRC32 = 0;
+  header.MACType = pctCRC;
   KDBEncodePageHeader(header, image);
-  if (encipher) cipher->Encipher(data, data, dataSize, TKDBPageCipher::PageTweak(pageNo));
   return true;
 }
 
@@ -72,12 +74,13 @@ void ReencipherBatch(TKDBDiskPageManager& pages, TKDBPageCipher* cipher, int32_t
     switch (pages.ReadPageImage(pageNo, image)) {
       case pirRead: break;
       case pirMissing: throw EKDBException(KDBErrPasswordChangeReadPage, {pageNo});
-      case pirBadCRC: throw EKDBException(KDBErrDecryptPage, {pageNo});
+      case pirBadCRC:
+      case pirBadMAC: throw EKDBException(KDBErrDecryptPage, {pageNo});
       case pirCipherUnavailable:
         throw EKDBException(KDBErrPageCipherUnavailable, {pageNo, KDBDecodePageHeader(image).Cipherype});
       case pirPlainPage: throw EKDBException(KDBErrPlainPageInEncipheredFile, {pageNo});
     }
-    if (StoreUnderNewKey(cipher, pageNo, image, pages.GetPageDataSize())) changed.push_back(pageNo);
+    if (StoreUnderNewKey(cipher, pageNo, image, pageSize)) changed.push_back(pageNo);
   }
   std::vector<TKDBFileRegion> regions;
   for (const int32_t pageNo : changed) regions.push_back({pages.GetPageFileOffset(pageNo), pageSize});

@@ -9,8 +9,8 @@
 #include "engine/disk/KDBDatabaseFreeSpaceManager.h"
 #include "engine/disk/KDBFileCipher.h"
 #include "engine/disk/KDBPageHeader.h"
+#include "engine/disk/KDBPageSeal.h"
 #include "engine/disk/KDBRetryLock.h"
-#include "engine/streams/KDBChecksum.h"
 
 namespace {
 
@@ -635,8 +635,24 @@ void TKDBDiskPageManager::InternalAddPage(TKDBPage& page) {
 
 void TKDBDiskPageManager::InternalRemovePage(int32_t pageNo) {
   // Readers that still cache the page see the stamp and know it is gone.
-  InternalWritePageState(pageNo, KDBPageStateRemoved);
+  StampPageRemoved(pageNo);
   FreeSpace().FreePage(pageNo);
+}
+
+void TKDBDiskPageManager::StampPageRemoved(int32_t pageNo) {
+  // The keyed check covers the stamp: a removed page still reads as the page it was, for those
+  // who go through every page (a password change, the checker on pages left taken).
+  if (FCipher && FCipher->KeyedPageChecks()) {
+    FCipherScratch.resize(GetPageSize());
+    size_t bytesRead = 0;
+    if (FDatabaseFile.TryReadBuffer(FCipherScratch.data(), GetPageFileOffset(pageNo), GetPageSize(), bytesRead) &&
+        bytesRead == GetPageSize() && std::equal(FCipherScratch.begin(), FCipherScratch.begin() + 4, "KDBP") &&
+        KDBRestampSealedPage(*FCipher, pageNo, FCipherScratch.data(), GetPageSize(), KDBPageStateRemoved)) {
+      WritePageRegion(FCipherScratch.data(), pageNo, KDBDiskPageHeaderSize, 0);
+      return;
+    }
+  }
+  InternalWritePageState(pageNo, KDBPageStateRemoved);
 }
 
 TKDBPageImageResult TKDBDiskPageManager::ReadPageImage(int32_t pageNo, uint8_t* buffer) {
@@ -656,9 +672,12 @@ TKDBPageImageResult TKDBDiskPageManager::DecipherPageImage(int32_t pageNo, uint8
   // another file, it would slip rows past the password, and be written back plain.
   if (header.Cipherype == cryNone) return KDBPageTypeStaysPlain(header.PageType) ? pirRead : pirPlainPage;
   if (!FCipher || header.Cipherype != FCipher->Algorithm()) return pirCipherUnavailable;
-  uint8_t* data = buffer + KDBDiskPageHeaderSize;
-  FCipher->Decipher(data, data, GetPageDataSize(), TKDBPageCipher::PageTweak(pageNo));
-  return KDBPageCheckCRC(data, GetPageDataSize()) == header.CRC32 ? pirRead : pirBadCRC;
+  switch (KDBUnsealPage(*FCipher, pageNo, buffer, GetPageSize())) {
+    case pcrSound: return pirRead;
+    case pcrBadCRC: return pirBadCRC;
+    case pcrBadMAC: break;
+  }
+  return pirBadMAC;
 }
 
 bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
@@ -667,7 +686,7 @@ bool TKDBDiskPageManager::InternalReadPage(TKDBPage& page) {
   if (result != pirRead) {
     // Whatever the buffer holds now is not the page: a cached copy must be read again.
     page.SetState(KDBPageStateRemoved);
-    if (result == pirBadCRC) throw EKDBException(KDBErrDecryptPage, {page.PageNo()});
+    if (result == pirBadCRC || result == pirBadMAC) throw EKDBException(KDBErrDecryptPage, {page.PageNo()});
     if (result == pirCipherUnavailable)
       throw EKDBException(KDBErrPageCipherUnavailable, {page.PageNo(), page.GetPageHeader().Cipherype});
     if (result == pirPlainPage) throw EKDBException(KDBErrPlainPageInEncipheredFile, {page.PageNo()});
@@ -690,13 +709,9 @@ void TKDBDiskPageManager::InternalWritePage(TKDBPage& page) {
     WriteFileBytes(page.PageBuffer(), KDBErrWritePage, offset, GetPageSize());
     return;
   }
-  TKDBDiskPageHeader header = page.GetPageHeader();
-  header.Cipherype = FCipher->Algorithm();
-  header.CRC32 = KDBPageCheckCRC(page.GetPageData(), GetPageDataSize());
-  page.SetPageHeader(header);
-  FCipherScratch.resize(GetPageSize());
-  std::copy_n(page.PageBuffer(), KDBDiskPageHeaderSize, FCipherScratch.begin());
-  FCipher->Encipher(page.GetPageData(), FCipherScratch.data() + KDBDiskPageHeaderSize, GetPageDataSize(),
-                    TKDBPageCipher::PageTweak(page.PageNo()));
+  FCipherScratch.assign(page.PageBuffer(), page.PageBuffer() + GetPageSize());
+  KDBSealPage(*FCipher, page.PageNo(), FCipherScratch.data(), GetPageSize());
+  // The cached header says how the page is stored, as the one in the file does.
+  std::copy_n(FCipherScratch.begin(), KDBDiskPageHeaderSize, page.PageBuffer());
   WriteFileBytes(FCipherScratch.data(), KDBErrWritePage, offset, GetPageSize());
 }

@@ -16,8 +16,8 @@
 //
 // Enciphered files: the data area of every page is enciphered on its way to the file and
 // deciphered on its way back (KDBPageCipher.h), so that cached pages are always plain. The
-// page header stays plain; its Cipherype says whether the data area is enciphered and its CRC32
-// is the page check CRC of the plain data area. The free-space maps and the pages of
+// page header stays plain; its Cipherype says whether the data area is enciphered, and the page
+// carries the check the file's pages carry (KDBPageSeal.h). The free-space maps and the pages of
 // direct-access files (whose bytes are read and written in place) are always stored plain.
 
 #include <cstdint>
@@ -55,6 +55,7 @@ enum TKDBPageImageResult : uint8_t {
   pirRead,               // the page as the engine sees it, its data area deciphered
   pirMissing,            // the file ends before the page
   pirBadCRC,             // deciphered, the data area does not match the header's CRC32
+  pirBadMAC,             // deciphered, the page's keyed check fails or it lacks the check it must carry
   pirCipherUnavailable,  // enciphered with a cipher this file is not keyed for
   pirPlainPage,          // stored plain in an enciphered file, though of a type that must not be
 };
@@ -128,7 +129,7 @@ class TKDBDiskPageManager : public TKDBPageManager {
   bool IsPageRegionLocked(int32_t pageNo, int32_t offset, int32_t count);
   // Reads a whole page straight from the file, past the cache, its data area deciphered where
   // it is enciphered: for those who examine or rewrite the file page by page. A page that fails
-  // its CRC is still handed out, deciphered.
+  // its check is still handed out, deciphered.
   TKDBPageImageResult ReadPageImage(int32_t pageNo, uint8_t* buffer);
   // Deciphers the data area of a page image as read from the file, in place.
   TKDBPageImageResult DecipherPageImage(int32_t pageNo, uint8_t* buffer);
@@ -162,6 +163,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
   bool GetEncrypted() const { return FDBHeader.Encrypted != 0; }
   // The cipher ordinal of the open file: 0 for a plain file.
   uint8_t GetCryptoAlgorithm() const { return FCipher ? uint8_t{FCipher->Algorithm()} : uint8_t{cryNone}; }
+  // Whether the pages of the open enciphered file carry keyed checks (KDBPageSeal.h).
+  bool KeyedPageChecks() const { return FCipher && FCipher->KeyedPageChecks(); }
   bool GetIsOpened() const { return FDatabaseFile.IsOpened(); }
   bool MultiUser() const { return FMultiUser; }
   bool Exclusive() const { return FExclusive; }
@@ -199,6 +202,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
   void ForgetKey();
   // Whether a page goes to the file enciphered.
   bool EnciphersPage(const TKDBPage& page) const;
+  // Writes the stamp of a removed page; a page with a keyed check gets one for its new stamp.
+  void StampPageRemoved(int32_t pageNo);
   void CheckOpened(const TKDBErrorCode& notOpened) const;
   // The allocator of the open file; 30455 when no file is open.
   TKDBFreeSpaceManager& FreeSpace() const;

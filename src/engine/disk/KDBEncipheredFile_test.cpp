@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "RunProcess.h"
 #include "engine/base/KDBLittleEndian.h"
@@ -16,6 +17,8 @@
 #include "engine/disk/KDBDiskTestSupport.h"
 #include "engine/disk/KDBFaultFileSystem.h"
 #include "engine/disk/KDBPageGuard.h"
+#include "engine/disk/KDBPageSeal.h"
+#include "engine/streams/KDBChecksum.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ constexpr int32_t KTableListPageNo = 4;
 // A text and a number as a row would hold them.
 const std::string KSecretText = "Dodavatel: Mlékárna Kunín, faktura 2024/0815";
 constexpr int32_t KSecretNumber = 73514829;
+// The password of the file in the test data that kdb made before pages had keyed checks.
+const std::string KOldFilePassword = "tajné heslo";
 
 std::vector<uint8_t> SecretBytes() {
   std::vector<uint8_t> bytes(KSecretText.begin(), KSecretText.end());
@@ -107,8 +112,17 @@ class KDBEncipheredFileTest : public ::testing::Test {
     return KDBRaisedBy([&] { Opened(password)->CloseDatabase(); });
   }
 
+  static int64_t PageOffset(int32_t pageNo) {
+    return KFirstPageOffset + static_cast<int64_t>(pageNo) * KDBDefaultPageSize;
+  }
+
   static TKDBDiskPageHeader HeaderIn(const std::vector<uint8_t>& bytes, int32_t pageNo) {
-    return KDBDecodePageHeader(bytes.data() + KFirstPageOffset + static_cast<int64_t>(pageNo) * KDBDefaultPageSize);
+    return KDBDecodePageHeader(bytes.data() + PageOffset(pageNo));
+  }
+
+  static std::vector<uint8_t> PageIn(const std::vector<uint8_t>& bytes, int32_t pageNo) {
+    const auto at = bytes.begin() + PageOffset(pageNo);
+    return std::vector<uint8_t>(at, at + KDBDefaultPageSize);
   }
 
   std::vector<std::string> Problems(const std::string& password) {
@@ -180,25 +194,174 @@ TEST_F(KDBEncipheredFileTest, OnlyItsPasswordOpensAnEncipheredFileAndItsPlainPag
   database.DisconnectSession(0);
 }
 
-TEST_F(KDBEncipheredFileTest, AChangedByteOfAnEncipheredPageFailsItsCheck) {
-  const int32_t pageNo = CreateWithSecret("heslo");
-  const int64_t dataArea = KFirstPageOffset + static_cast<int64_t>(pageNo) * KDBDefaultPageSize + 40;
-  PatchFileBytes(FPath, dataArea + 1000, {static_cast<uint8_t>(ReadFileBytes(FPath)[dataArea + 1000] ^ 0x01)});
+// Whatever is changed, moved or brought in without the password, the page is refused by name,
+// by the engine and by the checker; also the CRC a file enciphered before keyed checks would
+// carry, in place of the keyed check.
+TEST_F(KDBEncipheredFileTest, EveryForgedEncipheredPageIsRefusedByName) {
+  const int32_t pageNo = CreateWithSecret("heslo", 1);
+  const int32_t nextPageNo = pageNo + 1;
+  const std::vector<uint8_t> original = ReadFileBytes(FPath);
+  ASSERT_EQ(HeaderIn(original, nextPageNo).PageType, ptTableRecord);
+  std::filesystem::remove(FPath);
+  ASSERT_EQ(CreateWithSecret("jiné heslo", 1), pageNo);
+  const std::vector<uint8_t> otherFile = ReadFileBytes(FPath);
 
-  auto manager = Opened("heslo");
-  const std::string expected = "Decrypt page error. Check CRC failed. PageNo: " + std::to_string(pageNo) +
-                               " - Native error: 30446";
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    EXPECT_EQ(KDBRaisedBy([&] { TKDBPageGuard::Get(*manager, 0, pageNo, false, ptTableRecord); }),
-              (TKDBRaised{30446, expected}))
-        << "attempt " << attempt << ": a page that failed is not kept";
+  std::vector<uint8_t> withCRC = PageIn(original, pageNo);
+  std::vector<uint8_t> plainData = SecretBytes();
+  plainData.resize(KDBDefaultPageSize - 40);
+  TKDBDiskPageHeader crcHeader = KDBDecodePageHeader(withCRC.data());
+  crcHeader.MACType = 0;
+  crcHeader.CRC32 = KDBPageCheckCRC(plainData.data(), plainData.size());
+  KDBEncodePageHeader(crcHeader, withCRC.data());
+
+  struct TForgery {
+    std::string Name;
+    int32_t PageNo;                // where the forged page lies
+    int64_t FlippedByte;           // a byte of that page whose lowest bit is flipped, or -1
+    std::vector<uint8_t> PutThere; // else the page image put there
+  };
+  const std::vector<TForgery> forgeries = {
+      {"a bit of the enciphered data", pageNo, 40 + 1000, {}},
+      {"a bit of the state stamp", pageNo, 4, {}},
+      {"a bit of the page type", pageNo, 8, {}},
+      {"a bit of the next page", pageNo, 10, {}},
+      {"a bit of the owner", pageNo, 22, {}},
+      {"a bit of the record ID", pageNo, 30, {}},
+      {"a bit of the check type", pageNo, 21, {}},
+      {"a bit of the check in the CRC field", pageNo, 15, {}},
+      {"a bit of the check in the reserved bytes", pageNo, 39, {}},
+      {"the page copied over the next one", nextPageNo, -1, PageIn(original, pageNo)},
+      {"the same page of a file with another password", pageNo, -1, PageIn(otherFile, pageNo)},
+      {"the CRC of the plain data in place of the keyed check", pageNo, -1, withCRC},
+  };
+  for (const TForgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.Name);
+    std::vector<uint8_t> forged = original;
+    const int64_t at = PageOffset(forgery.PageNo);
+    if (forgery.FlippedByte >= 0) forged[static_cast<size_t>(at + forgery.FlippedByte)] ^= 0x01;
+    else std::copy(forgery.PutThere.begin(), forgery.PutThere.end(), forged.begin() + at);
+    WriteFileBytes(FPath, forged);
+
+    auto manager = Opened("heslo");
+    const std::string expected = "Decrypt page error. Check CRC failed. PageNo: " + std::to_string(forgery.PageNo) +
+                                 " - Native error: 30446";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      EXPECT_EQ(KDBRaisedBy([&] { TKDBPageGuard::Get(*manager, 0, forgery.PageNo, false, KDBAnyPageType); }),
+                (TKDBRaised{30446, expected}))
+          << "attempt " << attempt << ": a page that failed is not kept";
+    }
+    const std::vector<std::string> problems = TKDBDatabaseChecker(*manager).Run().Problems;
+    manager->CloseDatabase();
+    EXPECT_EQ(std::count(problems.begin(), problems.end(),
+                         "Page " + std::to_string(forgery.PageNo) +
+                             " fails its keyed check: it was changed on disk, or was put here from another place or "
+                             "another file."),
+              1);
   }
-  const std::vector<std::string> problems = TKDBDatabaseChecker(*manager).Run().Problems;
+  WriteFileBytes(FPath, original);
+  EXPECT_EQ(SecretRead("heslo", pageNo), SecretBytes()) << "the file as written passes";
+}
+
+// The check stored in the clear tells nothing of the data: the same data on the same page of two
+// files under different passwords, with headers alike but for their stamps, gets unrelated
+// checks, and neither is the CRC of the data.
+TEST_F(KDBEncipheredFileTest, TheStoredCheckIsNoFunctionOfThePlainData) {
+  const int32_t pageNo = CreateWithSecret("heslo");
+  const std::vector<uint8_t> first = PageIn(ReadFileBytes(FPath), pageNo);
+  std::filesystem::remove(FPath);
+  ASSERT_EQ(CreateWithSecret("jiné heslo"), pageNo);
+  const std::vector<uint8_t> second = PageIn(ReadFileBytes(FPath), pageNo);
+  std::vector<uint8_t> plainData = SecretBytes();
+  plainData.resize(KDBDefaultPageSize - 40);
+  const uint32_t crc = KDBPageCheckCRC(plainData.data(), plainData.size());
+
+  const auto checkBytes = [](const std::vector<uint8_t>& page) {
+    std::vector<uint8_t> check(page.begin() + 14, page.begin() + 18);
+    check.insert(check.end(), page.begin() + 32, page.begin() + 40);
+    return check;
+  };
+  const auto headerWithoutCheck = [](std::vector<uint8_t> page) {
+    std::fill(page.begin() + 4, page.begin() + 8, uint8_t{0});
+    std::fill(page.begin() + 14, page.begin() + 18, uint8_t{0});
+    std::fill(page.begin() + 32, page.begin() + 40, uint8_t{0});
+    return std::vector<uint8_t>(page.begin(), page.begin() + 40);
+  };
+  for (const std::vector<uint8_t>* page : {&first, &second}) {
+    EXPECT_EQ(KDBDecodePageHeader(page->data()).MACType, 1);
+    EXPECT_NE(KDBDecodePageHeader(page->data()).CRC32, crc);
+  }
+  EXPECT_EQ(headerWithoutCheck(first), headerWithoutCheck(second));
+  EXPECT_NE(checkBytes(first), checkBytes(second));
+}
+
+// A removed page is stamped in place; its keyed check goes with the stamp, so that whoever goes
+// through every page of the file (a password change here) still reads it.
+TEST_F(KDBEncipheredFileTest, ARemovedPageKeepsAKeyedCheckThatHolds) {
+  const int32_t pageNo = CreateWithSecret("heslo", 2);
+  const int32_t removedPageNo = pageNo + 1;
+  {
+    auto manager = Opened("heslo");
+    manager->RemovePage(0, removedPageNo);
+    manager->ApplyChanges(0);
+    std::vector<uint8_t> image(KDBDefaultPageSize);
+    EXPECT_EQ(manager->ReadPageImage(removedPageNo, image.data()), pirRead);
+    EXPECT_EQ(KDBDecodePageHeader(image.data()).State, KDBPageStateRemoved);
+    manager->CloseDatabase();
+  }
+  KDBChangeDatabasePassword(FPath, {"heslo", 0}, {"nové", 0});
+  EXPECT_EQ(SecretRead("nové", pageNo), SecretBytes());
+  EXPECT_EQ(HeaderIn(ReadFileBytes(FPath), removedPageNo).State, KDBPageStateRemoved);
+}
+
+// A file enciphered before pages had keyed checks (made by kdb then: a table with a row) opens,
+// and the pages it writes keep the CRC it uses, until its password is changed: then every page
+// has a keyed check, and the file refuses pages with the CRC from then on.
+TEST_F(KDBEncipheredFileTest, AFileEncipheredBeforeKeyedChecksOpensAndKeepsItsCRCUntilThePasswordChanges) {
+  std::filesystem::copy_file(std::string(KDB_TEST_DATA_DIR) + "/enciphered-with-crc.dbpr", FPath);
+  const auto checkTypes = [&] {
+    std::set<int> types;
+    const std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+    for (int32_t pageNo = 0; PageOffset(pageNo + 1) <= static_cast<int64_t>(bytes.size()); ++pageNo)
+      if (HeaderIn(bytes, pageNo).Cipherype != 0) types.insert(HeaderIn(bytes, pageNo).MACType);
+    return types;
+  };
+  EXPECT_EQ(checkTypes(), std::set<int>{0});
+  int32_t pageNo = -1;
+  {
+    auto manager = Opened(KOldFilePassword);
+    EXPECT_FALSE(manager->KeyedPageChecks());
+    EXPECT_EQ(TKDBDatabaseChecker(*manager).Run().Problems, std::vector<std::string>{});
+    {
+      TKDBPageGuard page = TKDBPageGuard::Add(*manager, 0, ptTableRecord);
+      const std::vector<uint8_t> secret = SecretBytes();
+      std::copy(secret.begin(), secret.end(), page->GetPageData());
+      pageNo = page->PageNo();
+    }
+    manager->ApplyChanges(0);
+    manager->CloseDatabase();
+  }
+  std::vector<uint8_t> plainData = SecretBytes();
+  plainData.resize(KDBDefaultPageSize - 40);
+  EXPECT_EQ(HeaderIn(ReadFileBytes(FPath), pageNo).CRC32, KDBPageCheckCRC(plainData.data(), plainData.size()));
+  EXPECT_EQ(checkTypes(), std::set<int>{0});
+  EXPECT_EQ(SecretRead(KOldFilePassword, pageNo), SecretBytes());
+
+  // Damage still shows by its CRC.
+  const std::vector<uint8_t> before = ReadFileBytes(FPath);
+  PatchFileBytes(FPath, PageOffset(pageNo) + 40, {static_cast<uint8_t>(before[PageOffset(pageNo) + 40] ^ 0x01)});
+  EXPECT_EQ(Problems(KOldFilePassword),
+            std::vector<std::string>{"Page " + std::to_string(pageNo) +
+                                     " does not decipher: its data area does not match the CRC in its header (it "
+                                     "was changed on disk)."});
+  WriteFileBytes(FPath, before);
+
+  KDBChangeDatabasePassword(FPath, {KOldFilePassword, 0}, {KOldFilePassword, 0});
+  EXPECT_EQ(checkTypes(), std::set<int>{1});
+  auto manager = Opened(KOldFilePassword);
+  EXPECT_TRUE(manager->KeyedPageChecks());
+  EXPECT_EQ(TKDBDatabaseChecker(*manager).Run().Problems, std::vector<std::string>{});
   manager->CloseDatabase();
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "Page " + std::to_string(pageNo) +
-                             " does not decipher: its data area does not match the CRC in its header (it was "
-                             "changed on disk).");
+  EXPECT_EQ(SecretRead(KOldFilePassword, pageNo), SecretBytes());
 }
 
 // A page of a plain file copied over a page of an enciphered one: its rows would be read
@@ -267,6 +430,7 @@ TEST_F(KDBEncipheredFileTest, ChangingThePasswordReenciphersEveryPage) {
     EXPECT_EQ(bytes[43], plain ? 0 : 0xFF);
     EXPECT_EQ(HeaderIn(bytes, pageNo).Cipherype, plain ? 0 : 1);
     EXPECT_EQ(HeaderIn(bytes, pageNo).CRC32 == 0, plain);
+    EXPECT_EQ(HeaderIn(bytes, pageNo).MACType, plain ? 0 : 1) << "a keyed check";
     EXPECT_EQ(HeaderIn(bytes, KTableListPageNo).Cipherype, plain ? 0 : 1);
     EXPECT_EQ(HeaderIn(bytes, KSessionsFilePageNo).Cipherype, 0);
     EXPECT_EQ(HeaderIn(bytes, pageNo).State, stateBefore) << "page stamps stay";
@@ -376,4 +540,41 @@ TEST(KDBPageCipher, EqualAreasEncipherDifferentlyOnEveryPageAndComeBack) {
   std::vector<uint8_t> other(plain.size());
   otherSalt.Encipher(plain.data(), other.data(), plain.size(), TKDBPageCipher::PageTweak(7));
   EXPECT_NE(other, page7) << "the salt makes another key";
+}
+
+// The same page image, header and plain data alike, sealed under two keys: unrelated checks,
+// neither the CRC of the data, and each refused under the other key.
+TEST(KDBPageSeal, TheSameImageSealedUnderTwoKeysGetsUnrelatedChecks) {
+  TKDBCipherSalt salt{};
+  std::vector<std::unique_ptr<TKDBPageCipher>> ciphers;
+  for (const uint8_t saltByte : {1, 2}) {
+    salt[0] = saltByte;
+    ciphers.push_back(std::make_unique<TKDBPageCipher>(cryAES256XTS, "heslo", salt));
+    ciphers.back()->SetKeyedPageChecks(true);
+  }
+  std::vector<uint8_t> plain(KDBDefaultPageSize);
+  TKDBDiskPageHeader header;
+  header.PageType = ptTableRecord;
+  KDBEncodePageHeader(header, plain.data());
+  const std::vector<uint8_t> secret = SecretBytes();
+  std::copy(secret.begin(), secret.end(), plain.begin() + 40);
+  const uint32_t crc = KDBPageCheckCRC(plain.data() + 40, plain.size() - 40);
+
+  std::vector<std::vector<uint8_t>> sealed;
+  for (const auto& cipher : ciphers) {
+    sealed.push_back(plain);
+    KDBSealPage(*cipher, 7, sealed.back().data(), sealed.back().size());
+    EXPECT_NE(KDBDecodePageHeader(sealed.back().data()).CRC32, crc);
+  }
+  EXPECT_NE(std::vector<uint8_t>(sealed[0].begin() + 14, sealed[0].begin() + 18),
+            std::vector<uint8_t>(sealed[1].begin() + 14, sealed[1].begin() + 18));
+  EXPECT_NE(std::vector<uint8_t>(sealed[0].begin() + 32, sealed[0].begin() + 40),
+            std::vector<uint8_t>(sealed[1].begin() + 32, sealed[1].begin() + 40));
+  for (size_t own = 0; own < 2; ++own) {
+    std::vector<uint8_t> image = sealed[own];
+    EXPECT_EQ(KDBUnsealPage(*ciphers[1 - own], 7, image.data(), image.size()), pcrBadMAC);
+    image = sealed[own];
+    EXPECT_EQ(KDBUnsealPage(*ciphers[own], 7, image.data(), image.size()), pcrSound);
+    EXPECT_TRUE(std::equal(plain.begin() + 40, plain.end(), image.begin() + 40)) << "deciphered";
+  }
 }

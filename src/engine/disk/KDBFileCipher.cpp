@@ -7,8 +7,10 @@
 
 namespace {
 
-// The check block's bytes are random values 0..254.
+// The check block's bytes are random values 0..254; 255 as its first byte marks a file whose
+// pages carry keyed checks.
 constexpr uint8_t KDBControlBlockByteLimit = 255;
+constexpr uint8_t KDBKeyedChecksMarker = KDBControlBlockByteLimit;
 
 TKDBCipherSalt SaltOf(const TKDBCryptoHeader& header) {
   TKDBCipherSalt salt;
@@ -41,6 +43,8 @@ std::unique_ptr<TKDBPageCipher> KDBNewFileCipher(TKDBCryptoAlgorithm algorithm, 
   header.CryptoAlgorithm = algorithm;
   std::copy(salt.begin(), salt.end(), header.Reserverd.begin());
   FillControlBlock(header.ControlBlock);
+  header.ControlBlock[0] = KDBKeyedChecksMarker;
+  cipher->SetKeyedPageChecks(true);
   header.ControlBlockCRC = KDBPageCheckCRC(header.ControlBlock.data(), header.ControlBlock.size());
   cipher->Encipher(header.ControlBlock.data(), header.ControlBlock.data(), header.ControlBlock.size(),
                    TKDBPageCipher::ControlBlockTweak());
@@ -55,5 +59,6 @@ std::unique_ptr<TKDBPageCipher> KDBUnlockFileCipher(const TKDBCryptoHeader& head
   cipher->Decipher(header.ControlBlock.data(), block.data(), block.size(), TKDBPageCipher::ControlBlockTweak());
   if (KDBPageCheckCRC(block.data(), block.size()) != header.ControlBlockCRC)
     throw EKDBException(KDBErrIncorrectPassword);
+  cipher->SetKeyedPageChecks(block[0] == KDBKeyedChecksMarker);
   return cipher;
 }

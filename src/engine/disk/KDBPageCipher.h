@@ -9,13 +9,16 @@
 //   2..7  reserved for ciphers this build does not have: files that use them are refused
 //
 // Key: PBKDF2-HMAC-SHA256, 600 000 iterations over the password and the file's 16-byte random
-// salt, gives a 32-byte master key; HKDF-SHA256 (expand only) turns it into the 64-byte XTS key.
-// The password and every key stay in memory only, and are wiped when the cipher goes.
+// salt, gives a 32-byte master key; HKDF-SHA256 (expand only) turns it into the 64-byte XTS key
+// and, with another info string, into the 32-byte key of the pages' keyed checks (HMAC-SHA256,
+// KDBPageSeal.h). The password and every key stay in memory only, and are wiped when the cipher
+// goes.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +38,8 @@ inline constexpr size_t KDBCipherSaltSize = 16;
 using TKDBCipherSalt = std::array<uint8_t, KDBCipherSaltSize>;
 inline constexpr size_t KDBCipherTweakSize = 16;
 using TKDBCipherTweak = std::array<uint8_t, KDBCipherTweakSize>;
+inline constexpr size_t KDBPageMACValueSize = 32;
+using TKDBPageMACValue = std::array<uint8_t, KDBPageMACValueSize>;
 
 // Fills the buffer with bytes from the system's cryptographic random generator; 30802 when it
 // has none to give.
@@ -64,10 +69,20 @@ class TKDBPageCipher {
   void Encipher(const uint8_t* source, uint8_t* target, size_t count, const TKDBCipherTweak& tweak);
   void Decipher(const uint8_t* source, uint8_t* target, size_t count, const TKDBCipherTweak& tweak);
 
+  // HMAC-SHA256 under the check key over the page number (int64 little-endian), then header,
+  // then data. 30803 when it fails.
+  TKDBPageMACValue PageMAC(int32_t pageNo, std::span<const uint8_t> header, std::span<const uint8_t> data);
+
+  // Whether the file's pages carry keyed checks rather than the CRC of their plain data (the
+  // file's password check block says which).
+  bool KeyedPageChecks() const { return FKeyedPageChecks; }
+  void SetKeyedPageChecks(bool keyed) { FKeyedPageChecks = keyed; }
+
  private:
   struct TContexts;
   void Transform(bool encipher, const uint8_t* source, uint8_t* target, size_t count, const TKDBCipherTweak& tweak);
 
   TKDBCryptoAlgorithm FAlgorithm;
   std::unique_ptr<TContexts> FContexts;
+  bool FKeyedPageChecks = false;
 };

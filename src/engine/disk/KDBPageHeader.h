@@ -7,14 +7,15 @@
 //                           0x7FFFFFFF = removed or unreadable
 //   8  2  PageType          uint16, TKDBPageType
 //   10 4  NextPageNo        int32 next page of a chain, -1 = none
-//   14 4  CRC32             page check CRC of the plain data area (enciphered files only)
+//   14 4  CRC32             0; in an enciphered page its check (KDBPageSeal.h): the page check
+//                           CRC of the plain data area, or the first 4 bytes of its keyed check
 //   18 1  CRCType           0
 //   19 1  HashType          0
 //   20 1  Cipherype         cipher the data area was enciphered with
-//   21 1  MACType           0
+//   21 1  MACType           which check an enciphered page carries: 0 the CRC, 1 the keyed check
 //   22 4  ObjectID          int32 owner object, -1 = none
 //   26 6  RecordID          page number int32 and item number uint16; initially (-1, 0)
-//   32 8  Reserved          zero
+//   32 8  Reserved          zero; in a page with the keyed check, its last 8 bytes
 
 #include <array>
 #include <cstddef>
@@ -25,6 +26,9 @@
 
 inline constexpr uint16_t KDBDiskPageHeaderSize = 40;
 inline constexpr size_t KDBPageStateOffset = 4;
+inline constexpr size_t KDBPageCRCOffset = 14;
+inline constexpr size_t KDBPageMACTypeOffset = 21;
+inline constexpr size_t KDBPageReservedOffset = 32;
 inline constexpr int32_t KDBPageStateRemoved = 0x7FFFFFFF;
 // Written pages take the stamps 0 .. KDBPageStateLimit - 1 in a cycle.
 inline constexpr int32_t KDBPageStateLimit = 0x7FFFFFFD;
@@ -70,7 +74,7 @@ struct TKDBDiskPageHeader {
   uint16_t RecordPageItemNo = 0;
 };
 
-// Encodes into / decodes from the first 40 bytes of a page buffer.
+// Encodes into / decodes from the first 40 bytes of a page buffer; Reserved is written zero.
 void KDBEncodePageHeader(const TKDBDiskPageHeader& header, uint8_t* page);
 TKDBDiskPageHeader KDBDecodePageHeader(const uint8_t* page);
 

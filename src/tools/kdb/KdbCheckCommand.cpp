@@ -36,12 +36,22 @@ void NoteSetAsideJournal(const std::string& path, std::ostream& out) {
       << "copy put back under its name, say); it was set aside, not played. Remove it once the file is as it should be.\n";
 }
 
+// A file enciphered before pages had keyed checks is sound, but its pages' checks give
+// something of their data away.
+void NoteCRCChecks(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
+  if (!pageManager.GetEncrypted() || pageManager.KeyedPageChecks()) return;
+  out << "Note: the pages carry the CRC of their plain data, which tells something of the data to anybody who can "
+      << "read the file and which anybody can forge; to give them keyed checks, run: kdb passwd '" << path
+      << "' (the same password will do)\n";
+}
+
 // The tables first: the pages their structures claim go to the file checker, which then names
 // the table pages in use that no table claims.
 int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostream& out) {
   const TKDBTableCheckReport tables = TKDBTableChecker(pageManager).Run();
   const TKDBCheckReport report = TKDBDatabaseChecker(pageManager, &tables.ClaimedPages).Run();
   NoteSetAsideJournal(path, out);
+  NoteCRCChecks(pageManager, path, out);
   std::vector<std::string> problems = report.Problems;
   problems.insert(problems.end(), tables.Problems.begin(), tables.Problems.end());
   for (const std::string& problem : problems) out << "Problem: " << problem << "\n";

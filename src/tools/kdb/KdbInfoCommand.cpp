@@ -37,6 +37,10 @@ void PrintHeader(std::ostream& out, const std::string& path, TKDBDiskPageManager
   Field(out, "Enciphered",
         pageManager.GetEncrypted() ? "yes (cipher " + std::to_string(pageManager.GetPassword().CryptoAlgorithm) + ")"
                                    : std::string("no"));
+  if (pageManager.GetEncrypted())
+    Field(out, "Page checks",
+          pageManager.KeyedPageChecks() ? "keyed (HMAC-SHA256)"
+                                        : "CRC of the plain data (kdb passwd gives the pages keyed checks)");
   Field(out, "Closed cleanly",
         header.WriteChangesState == KDBWriteChangesClean ? "yes" : "no (a commit was interrupted)");
 }
