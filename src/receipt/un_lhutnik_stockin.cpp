@@ -68,13 +68,15 @@ void Tfrm_lhutnik::UpdateCatalog(TKDBTable& table, bool exists, const TCatalogEn
 }
 
 // The check shared by the three date edits: an empty edit marks its checklist line not done
-// and shows today; a date in the past (or, for the date received, in the future) entered while
-// a record is being entered or edited is replaced by today after a warning. A text that is not
-// yet a whole date (while it is being typed) is left alone.
+// and shows today (written into a new record); a date in the past (or, for the date received,
+// in the future) entered while a record is being entered or edited is replaced by today after a
+// warning. A text that is not yet a whole date (while it is being typed) is left alone. A
+// delivery being edited keeps a date it has not got empty: today would be a date it never had.
 void Tfrm_lhutnik::CheckDate(TDBDateEdit* edit, int line, bool future) {
   const TDateTime today = LhutnikToday();
   InstallLabel1->SetDone(line, !edit->IsEmpty());
   if (edit->IsEmpty()) {
+    if (T1.State() == dsEdit) return;
     ShowToday(edit);
     if (!future) return;
   }

@@ -144,10 +144,10 @@ TEST_F(LhutnikPackageTest, TheManualPagesShowEveryCommandAndOption) {
   const std::regex optionPattern("--[a-z-]+( [A-Z][A-Z.]*)?");
   for (std::sregex_iterator it(usageText.begin(), usageText.end(), optionPattern), end; it != end; ++it)
     options.insert(it->str());
-  EXPECT_EQ(options.size(), 9u) << usageText;
+  EXPECT_EQ(options.size(), 10u) << usageText;
   for (const std::string& option : options) EXPECT_TRUE(Contains(lhutnik, option)) << "lhutnik(1) lacks " << option;
   for (const char* part : {"report [--within DAYS] [--date DD.MM.YYYY] [--csv] [--notify]", "LHUTNIK_DATA",
-                           "~/.local/share/lhutnik/database", "systemctl --user enable --now lhutnik-report.timer"})
+                           "~/.local/share/lhutnik/database", "systemctl --user enable --now lhutnik-report.timer", "KDB_PASSWORD"})
     EXPECT_TRUE(Contains(lhutnik, part)) << part;
 }
 

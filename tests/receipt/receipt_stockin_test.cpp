@@ -262,6 +262,26 @@ TEST_F(TStockInTest, PastAndFutureDatesAreReplacedByTodayWhileEntering) {
   EXPECT_EQ(window.sDBDateEdit3->text(), QStringLiteral("01.06.2013"));
 }
 
+// A delivery without a best-before date keeps none when it is edited: today shows only in an
+// empty date edit of a new record (or while browsing), never becomes a date the delivery had not.
+TEST_F(TStockInTest, EditingLeavesADateTheDeliveryHasNotEmpty) {
+  SeedReceipts({{"111", "Jogurt", "10.06.2013", "", "", "06.06.2013", "", "", "", "Mléčné", "1"}});
+  Tfrm_lhutnik& window = Open();
+  window.T1.SetFiltered(false);
+  Click(window.sBitBtn5);
+  ASSERT_EQ(window.T1.State(), dsEdit);
+  EXPECT_TRUE(window.sDBDateEdit2->IsEmpty()) << window.sDBDateEdit2->text().toStdString();
+  EXPECT_TRUE(window.sDBDateEdit3->IsEmpty()) << window.sDBDateEdit3->text().toStdString();
+  Type(window.sDBEdit2, QStringLiteral("12"));
+  window.podkat->setEditText(QStringLiteral("Mléčné"));
+  Click(window.sBitBtn2);
+  ASSERT_EQ(window.T1.State(), dsBrowse);
+  EXPECT_EQ(Shown("Počet Ks"), std::vector<std::string>{"12"});
+  for (const char* field : {"DMT", "EXDMT", "Poslední příjem"})
+    EXPECT_TRUE(window.T1.FieldByName(field).IsNull()) << field;
+  EXPECT_EQ(window.T1.FieldByName("DS").AsDateTime(), EncodeDate(2013, 6, 10));
+}
+
 TEST_F(TStockInTest, EditingAndDeletingWorkOnTheCurrentRecord) {
   SeedReceipts({{"111", "Jogurt", "10.06.2013", "20.06.2013", "01.06.2013", "", "", "", "", "Mléčné", "1"},
                 {"222", "Máslo", "10.06.2013", "20.06.2013", "01.06.2013", "", "", "", "", "Mléčné", "2"}});
