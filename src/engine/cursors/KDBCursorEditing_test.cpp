@@ -167,6 +167,33 @@ TEST_F(KDBCursorEditingTest, BlobStreamsWriteAndReadARowsValue) {
   reader->InternalCloseBLOB(note);
 }
 
+// A BLOB field set to NULL in an edit (a field cleared, as a program clears one) gives its stored
+// value back, small or large, and reads as NULL; nothing of it stays in the file.
+TEST_F(KDBCursorEditingTest, ABlobClearedInAnEditGivesItsValueBack) {
+  auto cursor = FDatabase.Open("Goods");
+  const int32_t note = cursor->VisibleFieldNo("Note");
+  for (const size_t size : {300, 9000}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    cursor->InternalInitRecord(cursor->RecordBuffer, true);
+    KDBSetFieldText(*cursor, "Name", "pear " + std::to_string(size));
+    TKDBLocalBLOBStream* stream = cursor->InternalCreateBlobStream(true, false, note, bomWrite, false);
+    const std::string text(size, 'x');
+    stream->Write(text.data(), static_cast<int32_t>(text.size()));
+    cursor->InternalCloseBLOB(note);
+    cursor->InternalPost(true);
+    ASSERT_EQ(cursor->FErrorCode, 0);
+    ASSERT_TRUE(cursor->Locate("Name", TVariant(std::string("pear " + std::to_string(size))), false, false));
+    cursor->InternalEdit();
+    const TKDBVariant null;
+    cursor->SetFieldValue(null, note);
+    cursor->InternalPost(false);
+    ASSERT_EQ(cursor->FErrorCode, 0);
+    EXPECT_EQ(KDBFieldText(*cursor, "Note"), "<null>");
+    const TKDBTableCheckReport report = TKDBTableChecker(FDatabase.Session.DatabaseData().Files().PageManager()).Run();
+    EXPECT_EQ(report.Problems, TTexts{});
+  }
+}
+
 // The disk fails every read from some point of a multi-user insert on, each point in turn, with
 // the row's BLOB written or about to be: the post is refused with the cause as its message, and the
 // next row's commit stores no BLOB of the row that never was.
