@@ -87,12 +87,14 @@ void ChangeBlob(TKDBLocalCursor& cursor, const char* name, const std::string& be
 
 }  // namespace
 
-int32_t ModelInsert(TKDBLocalCursor& cursor, TModelRow& row) {
+int32_t ModelInsert(TKDBLocalCursor& cursor, TModelRow& row, const std::function<void(bool)>& aroundPost) {
   cursor.InternalInitRecord(cursor.RecordBuffer, true);
   SetPlainFields(cursor, row);
   if (!row.Note.empty()) WriteBlob(cursor, "Note", row.Note, true);
   if (!row.Pic.empty()) WriteBlob(cursor, "Pic", row.Pic, true);
+  if (aroundPost) aroundPost(true);
   cursor.InternalPost(true);
+  if (aroundPost) aroundPost(false);
   if (cursor.FErrorCode != 0) return cursor.FErrorCode;
   TKDBVariant id;
   cursor.GetFieldValue(id, FieldNo(cursor, "Id"));

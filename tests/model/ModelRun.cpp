@@ -1,5 +1,6 @@
 #include "ModelRun.h"
 
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 
@@ -23,7 +24,7 @@ std::string DateText(int32_t day) {
 
 TModelRun::TModelRun(const TModelOptions& options)
     : FOptions(options), FPath(options.Folder + "/model.kdb"), FRandom(options.Seed) {
-  FDatabase = std::make_unique<TCursorTestDatabase>(FPath, true, true);
+  FDatabase = std::make_unique<TCursorTestDatabase>(FPath, true, true, TKDBPassword{}, &FFaults);
   FDatabase->CreateTable(KModelTable, ModelFields(), ModelIndexes());
   FCursor = FDatabase->Open(KModelTable);
 }
@@ -53,7 +54,8 @@ void TModelRun::Run() {
 
 void TModelRun::Step() {
   const int pick = FRandom.Number(1, 100);
-  if (pick <= 30) return Insert();
+  if (pick <= 26) return Insert();
+  if (pick <= 30) return FailingInsert();
   if (pick <= 50) return Update();
   if (pick <= 60) return Delete();
   if (pick <= 72) return Filter();
@@ -100,6 +102,37 @@ void TModelRun::Insert() {
     throw TModelFault(FLastStep + ": AUTOINC gave " + std::to_string(row.Id) + " after " + std::to_string(FHighestId));
   FHighestId = row.Id;
   FModel[key] = row;
+}
+
+// A read at a random point of an insert's post fails (a disk that does not answer once): the
+// insert either gets through (the read was not needed) or is refused with the disk's error and leaves
+// nothing behind; refused in a transaction after it had changed the transaction's pages, it
+// rolls back the whole transaction.
+void TModelRun::FailingInsert() {
+  const int nth = FRandom.Number(1, 40);
+  TModelRow row = FRandom.Row(FNextKey++, FreshCode());
+  FLastStep = "insert K=" + std::to_string(row.K) + " (BLOB " + std::to_string(row.Pic.size()) + " bytes) while read " + std::to_string(nth) +
+              " of its post fails";
+  const int32_t code = ModelInsert(*FCursor, row, [this, nth](bool before) {
+    before ? FFaults.FailCall(fcRead, FFaults.Count(fcRead) + nth, EIO) : FFaults.Disarm();
+  });
+  if (code == 0) {
+    if (row.Id <= FHighestId)
+      throw TModelFault(FLastStep + ": AUTOINC gave " + std::to_string(row.Id) + " after " + std::to_string(FHighestId));
+    FHighestId = row.Id;
+    FModel[row.K] = row;
+    return;
+  }
+  if (FCursor->FErrorMessage.empty()) throw TModelFault(FLastStep + ": refused with code " + std::to_string(code) + " without a message");
+  FCursor->InternalCancel(true);
+  if (FBeforeTransaction && !FDatabase->Session.FInTransaction) {
+    FLastStep += ", refused; the transaction was rolled back";
+    FModel = *FBeforeTransaction;
+    FHighestId = FHighestIdBeforeTransaction;
+    FBeforeTransaction.reset();
+    return;
+  }
+  FLastStep += ", refused";
 }
 
 void TModelRun::Update() {
@@ -215,7 +248,7 @@ void TModelRun::Transaction() {
 
 void TModelRun::Open(bool multiUser) {
   FMultiUser = multiUser;
-  FDatabase = std::make_unique<TCursorTestDatabase>(FPath, multiUser, false);
+  FDatabase = std::make_unique<TCursorTestDatabase>(FPath, multiUser, false, TKDBPassword{}, &FFaults);
   FCursor = FDatabase->Open(KModelTable);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ModelCheck.h"
+#include "engine/disk/KDBFaultFileSystem.h"
 
 struct TModelOptions {
   uint32_t Seed = 1;
@@ -34,6 +35,7 @@ class TModelRun {
  private:
   void Step();
   void Insert();
+  void FailingInsert();
   void Update();
   void Delete();
   void Filter();
@@ -60,6 +62,8 @@ class TModelRun {
   TModelOptions FOptions;
   std::string FPath;
   TModelRandom FRandom;
+  // The disk under this process's session: it fails reads when a step asks it to.
+  TKDBFaultFileSystem FFaults;
   std::unique_ptr<TCursorTestDatabase> FDatabase;
   std::unique_ptr<TKDBLocalCursor> FCursor;
   bool FMultiUser = true;
