@@ -1,7 +1,6 @@
 #include "ModelCheck.h"
 
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "ModelCursor.h"
@@ -87,46 +86,13 @@ void CheckRows(TCursorTestDatabase& database, const TModelRows& model) {
   ExpectCount(*cursor, model.size(), "the table");
 }
 
-struct TIndexColumns {
-  std::string Name;
-  std::vector<std::string> Fields;
-  bool CaseInsensitive = false;
-  bool Descending = false;
-};
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
-  return parts;
-}
-
-TIndexColumns ColumnsOf(const std::string& description) {
-  const std::vector<std::string> parts = Split(description, ':');
-  TIndexColumns index{parts[0], Split(parts[1], ';')};
-  for (size_t i = 2; i < parts.size(); ++i) {
-    index.CaseInsensitive = index.CaseInsensitive || parts[i] == "ci";
-    index.Descending = index.Descending || parts[i] == "desc";
-  }
-  return index;
-}
-
-// How two values of a column compare as the engine compares them, NULL first.
-int Compare(const TKDBVariant& a, const TKDBVariant& b, bool caseInsensitive) {
-  switch (a.Compare(b, false, caseInsensitive, false)) {
-    case cmprLower:
-    case cmprLeftNull: return -1;
-    case cmprGreater:
-    case cmprRightNull: return 1;
-    default: return 0;
-  }
-}
+using TIndexColumns = TKDBTestIndexOrder;
 
 // The sign of how the row at the cursor compares with the previous one in the index's columns.
 int CompareKeys(const std::vector<std::unique_ptr<TKDBVariant>>& previous,
                 const std::vector<std::unique_ptr<TKDBVariant>>& current, const TIndexColumns& index) {
   for (size_t i = 0; i < current.size(); ++i) {
-    const int order = Compare(*previous[i], *current[i], index.CaseInsensitive);
+    const int order = KDBCompareColumn(*previous[i], *current[i], index.CaseInsensitive);
     if (order != 0) return index.Descending ? -order : order;
   }
   return 0;
@@ -134,7 +100,7 @@ int CompareKeys(const std::vector<std::unique_ptr<TKDBVariant>>& previous,
 
 std::vector<std::unique_ptr<TKDBVariant>> KeyValues(TKDBLocalCursor& cursor, const TIndexColumns& index) {
   std::vector<std::unique_ptr<TKDBVariant>> values;
-  for (const std::string& field : index.Fields) {
+  for (const std::string& field : index.Columns) {
     values.push_back(std::make_unique<TKDBVariant>());
     cursor.GetFieldValue(*values.back(), cursor.VisibleFieldNo(field));
   }
@@ -180,7 +146,7 @@ void CheckIndex(TCursorTestDatabase& database, const TModelRows& model, const TI
 
 void ModelCheckTable(TCursorTestDatabase& database, const TModelRows& model) {
   CheckRows(database, model);
-  for (const std::string& description : ModelIndexes()) CheckIndex(database, model, ColumnsOf(description));
+  for (const std::string& description : ModelIndexes()) CheckIndex(database, model, KDBTestIndexOrder(description));
 }
 
 namespace {
