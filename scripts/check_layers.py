@@ -39,6 +39,7 @@ ALLOWED = {
     'tests/cli': ['tools/kdb', 'receipt', 'tools/lhutnik', 'tests/support'],
     'tests/receipt': ['receipt', 'tools/lhutnik', 'tests/support'],
     'tests/fuzz': ['engine/expressions', 'tests/support'],
+    'tests/model': ['engine/cursors', 'tests/support'],
     'bench': ['engine/cursors', 'receipt', 'tests/support'],
 }
 

@@ -10,6 +10,7 @@
 #include "engine/cursors/KDBCursorTestSupport.h"
 #include "engine/cursors/KDBLocalBLOBStream.h"
 #include "engine/disk/KDBFaultFileSystem.h"
+#include "engine/disk/KDBDatabaseChecker.h"
 #include "engine/tables/KDBTableChecker.h"
 #include "KDBRaised.h"
 #include "TestFolder.h"
@@ -17,6 +18,18 @@
 namespace {
 
 using TTexts = std::vector<std::string>;
+
+// What kdb check finds in the file: the tables' problems, then the file's, and pages taken that
+// hold nothing.
+TTexts FileProblems(TCursorTestDatabase& database) {
+  TKDBDiskPageManager& pages = database.Session.DatabaseData().Files().PageManager();
+  const TKDBTableCheckReport tables = TKDBTableChecker(pages).Run();
+  const TKDBCheckReport file = TKDBDatabaseChecker(pages, &tables.ClaimedPages).Run();
+  TTexts problems = tables.Problems;
+  problems.insert(problems.end(), file.Problems.begin(), file.Problems.end());
+  if (!file.LostPages.empty()) problems.push_back(std::to_string(file.LostPages.size()) + " pages taken that hold nothing");
+  return problems;
+}
 
 class KDBCursorEditingTest : public ::testing::Test {
  protected:
@@ -167,6 +180,33 @@ TEST_F(KDBCursorEditingTest, BlobStreamsWriteAndReadARowsValue) {
   reader->InternalCloseBLOB(note);
 }
 
+// A BLOB field set to NULL in an edit (a field cleared, as a program clears one) gives its stored
+// value back, small or large, and reads as NULL; nothing of it stays in the file.
+TEST_F(KDBCursorEditingTest, ABlobClearedInAnEditGivesItsValueBack) {
+  auto cursor = FDatabase.Open("Goods");
+  const int32_t note = cursor->VisibleFieldNo("Note");
+  for (const size_t size : {300, 9000}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    cursor->InternalInitRecord(cursor->RecordBuffer, true);
+    KDBSetFieldText(*cursor, "Name", "pear " + std::to_string(size));
+    TKDBLocalBLOBStream* stream = cursor->InternalCreateBlobStream(true, false, note, bomWrite, false);
+    const std::string text(size, 'x');
+    stream->Write(text.data(), static_cast<int32_t>(text.size()));
+    cursor->InternalCloseBLOB(note);
+    cursor->InternalPost(true);
+    ASSERT_EQ(cursor->FErrorCode, 0);
+    ASSERT_TRUE(cursor->Locate("Name", TVariant(std::string("pear " + std::to_string(size))), false, false));
+    cursor->InternalEdit();
+    const TKDBVariant null;
+    cursor->SetFieldValue(null, note);
+    cursor->InternalPost(false);
+    ASSERT_EQ(cursor->FErrorCode, 0);
+    EXPECT_EQ(KDBFieldText(*cursor, "Note"), "<null>");
+    const TKDBTableCheckReport report = TKDBTableChecker(FDatabase.Session.DatabaseData().Files().PageManager()).Run();
+    EXPECT_EQ(report.Problems, TTexts{});
+  }
+}
+
 // The disk fails every read from some point of a multi-user insert on, each point in turn, with
 // the row's BLOB written or about to be: the post is refused with the cause as its message, and the
 // next row's commit stores no BLOB of the row that never was.
@@ -209,6 +249,61 @@ TEST(KDBCursorFailedPostTest, ARefusedInsertLeavesNothingAndSaysWhy) {
   }
   EXPECT_GT(refused, 0) << "no read of the post could be failed";
   EXPECT_EQ(stored.back(), "pear " + std::to_string(refused + 1)) << "the post reads no more once it can";
+}
+
+// Inside an explicit transaction, with a row of the transaction before each insert: the insert's
+// value is large enough that its pages are written ahead of the commit while the post runs, and
+// one write of the post fails for want of space, each write in turn. A refused insert that had
+// changed pages of the transaction cannot be taken out of them alone, so the whole transaction is
+// rolled back and the refusal says so; one refused before any change leaves the transaction as
+// it was. Either way the commit stores no BLOB of no row.
+TEST(KDBCursorFailedPostTest, ARefusedInsertInATransactionLeavesNothingAfterTheCommit) {
+  TTestFolder folder;
+  const std::string path = folder.File("goods.kdb");
+  TCursorTestDatabase(path).CreateTable("Goods", {"Name:VARCHAR(20)", "Note:BLOB"});
+  TKDBFaultFileSystem faults;
+  TCursorTestDatabase database(path, true, false, {}, &faults);
+  // Changed pages beyond the fewest a session keeps in memory are written ahead.
+  database.Session.DatabaseData().Files().PageManager().SetDirtyBytesLimit(0);
+  auto cursor = database.Open("Goods");
+  const int32_t note = cursor->VisibleFieldNo("Note");
+  constexpr int64_t KMostWrites = 40;
+  std::string value(300000, 0);
+  for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>((i * 2654435761u) >> 13);
+  TTexts stored;
+  int32_t refused = 0, rolledBack = 0;
+  for (int64_t nth = 1; nth <= KMostWrites; ++nth) {
+    SCOPED_TRACE("write " + std::to_string(nth) + " of the post fails");
+    database.Session.StartTransaction();
+    KDBInsertRow(*cursor, {{"Name", "fig " + std::to_string(nth)}});
+    cursor->InternalInitRecord(cursor->RecordBuffer, true);
+    KDBSetFieldText(*cursor, "Name", "pear " + std::to_string(nth));
+    TKDBLocalBLOBStream* stream = cursor->InternalCreateBlobStream(true, false, note, bomWrite, false);
+    stream->Write(value.data(), static_cast<int32_t>(value.size()));
+    cursor->InternalCloseBLOB(note);
+    faults.FailCall(fcWrite, faults.Count(fcWrite) + nth, ENOSPC);
+    cursor->InternalPost(true);
+    faults.Disarm();
+    if (cursor->FErrorCode == 0) {
+      database.Session.Commit(false);
+      stored.insert(stored.end(), {"fig " + std::to_string(nth), "pear " + std::to_string(nth)});
+      continue;
+    }
+    ++refused;
+    EXPECT_NE(cursor->FErrorMessage.find("No space left on device"), std::string::npos) << cursor->FErrorMessage;
+    cursor->InternalCancel(true);
+    if (database.Session.FInTransaction) {
+      database.Session.Commit(false);
+      stored.push_back("fig " + std::to_string(nth));
+    } else {
+      ++rolledBack;
+      EXPECT_NE(cursor->FErrorMessage.find("rolled back"), std::string::npos) << cursor->FErrorMessage;
+    }
+    EXPECT_EQ(KDBColumn(*cursor, "Name"), stored);
+    EXPECT_EQ(FileProblems(database), TTexts{});
+  }
+  EXPECT_GT(rolledBack, 0) << "no write failed after the insert had changed a page";
+  EXPECT_GT(refused, rolledBack) << "no write failed before the insert had changed a page";
 }
 
 }  // namespace

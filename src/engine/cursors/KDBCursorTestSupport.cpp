@@ -1,5 +1,6 @@
 #include "engine/cursors/KDBCursorTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -47,22 +48,36 @@ void AddField(TKDBFieldDefs& fields, const std::string& description) {
 }
 
 void AddIndex(TKDBIndexDefs& indexes, const std::string& description) {
+  const TKDBTestIndexOrder order = KDBTestIndexOrder(description);
   const std::vector<std::string> parts = Split(description, ':');
-  const std::vector<std::string> columns = Split(parts.at(1), ';');
-  bool unique = false, caseInsensitive = false, descending = false;
-  for (size_t i = 2; i < parts.size(); ++i) {
-    unique = unique || parts[i] == "unique";
-    caseInsensitive = caseInsensitive || parts[i] == "ci";
-    descending = descending || parts[i] == "desc";
-  }
   auto& index = *indexes.AddCreated();
-  index.FName = parts[0];
-  index.AssignByNames(columns, TKDBStringList(columns.size(), descending ? "DESC" : ""),
-                      TKDBStringList(columns.size(), caseInsensitive ? "NO_CASE" : ""));
-  index.FUnique = unique;
+  index.FName = order.Name;
+  index.AssignByNames(order.Columns, TKDBStringList(order.Columns.size(), order.Descending ? "DESC" : ""),
+                      TKDBStringList(order.Columns.size(), order.CaseInsensitive ? "NO_CASE" : ""));
+  index.FUnique = std::find(parts.begin() + 2, parts.end(), "unique") != parts.end();
 }
 
 }  // namespace
+
+TKDBTestIndexOrder KDBTestIndexOrder(const std::string& description) {
+  const std::vector<std::string> parts = Split(description, ':');
+  TKDBTestIndexOrder order{parts.at(0), Split(parts.at(1), ';')};
+  for (size_t i = 2; i < parts.size(); ++i) {
+    order.CaseInsensitive = order.CaseInsensitive || parts[i] == "ci";
+    order.Descending = order.Descending || parts[i] == "desc";
+  }
+  return order;
+}
+
+int KDBCompareColumn(const TKDBVariant& a, const TKDBVariant& b, bool caseInsensitive) {
+  switch (a.Compare(b, false, caseInsensitive, false)) {
+    case cmprLower:
+    case cmprLeftNull: return -1;
+    case cmprGreater:
+    case cmprRightNull: return 1;
+    default: return 0;
+  }
+}
 
 void TCursorTestDatabase::CreateTable(const std::string& table, const std::vector<std::string>& fields,
                                       const std::vector<std::string>& indexes) {

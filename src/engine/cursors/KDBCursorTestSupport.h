@@ -37,3 +37,14 @@ void KDBInsertRow(TKDBLocalCursor& cursor, const std::map<std::string, std::stri
 std::vector<std::string> KDBColumn(TKDBLocalCursor& cursor, const std::string& field);
 // The same from the last row backwards.
 std::vector<std::string> KDBColumnBackwards(TKDBLocalCursor& cursor, const std::string& field);
+
+// An index as the test database's descriptions give it: "Name:Field[;Field...][:unique][:ci][:desc]".
+struct TKDBTestIndexOrder {
+  std::string Name;
+  std::vector<std::string> Columns;
+  bool CaseInsensitive = false;
+  bool Descending = false;
+};
+TKDBTestIndexOrder KDBTestIndexOrder(const std::string& description);
+// How two values of one column compare as a filter and an index compare them, NULL first: -1, 0 or 1.
+int KDBCompareColumn(const TKDBVariant& a, const TKDBVariant& b, bool caseInsensitive);

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "engine/base/KDBException.h"
 #include "engine/cursors/KDBCursorTestSupport.h"
@@ -42,29 +41,7 @@ const std::vector<std::string> KIndexes = {
     "ByDT:DT",   "ByCU:CU",       "BySI_D:SI;D",    "ByS_I:S;I", "BySCI_D:S;D:ci",
 };
 
-struct TIndexOrder {
-  std::string Name;
-  std::vector<std::string> Columns;
-  bool CaseInsensitive = false;
-  bool Descending = false;
-};
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
-  return parts;
-}
-
-TIndexOrder OrderOf(const std::string& description) {
-  const std::vector<std::string> parts = Split(description, ':');
-  TIndexOrder order{parts[0], Split(parts[1], ';')};
-  for (size_t i = 2; i < parts.size(); ++i) {
-    order.CaseInsensitive = order.CaseInsensitive || parts[i] == "ci";
-    order.Descending = order.Descending || parts[i] == "desc";
-  }
-  return order;
-}
+using TIndexOrder = TKDBTestIndexOrder;
 
 uint32_t SettingOr(const char* name, uint32_t fallback) {
   const char* text = std::getenv(name);
@@ -251,17 +228,6 @@ std::string Described(const TOutcome& outcome) {
   return text;
 }
 
-// How two rows compare in one column as the row test compares them, NULL first.
-int CompareColumn(const TKDBVariant& a, const TKDBVariant& b, bool caseInsensitive) {
-  switch (a.Compare(b, false, caseInsensitive, false)) {
-    case cmprLower:
-    case cmprLeftNull: return -1;
-    case cmprGreater:
-    case cmprRightNull: return 1;
-    default: return 0;
-  }
-}
-
 // The first place where the cursor's rows (in its index's order) are out of the order of the
 // index's columns, or empty.
 std::string OrderFault(TKDBLocalCursor& cursor, const TIndexOrder& order) {
@@ -273,7 +239,7 @@ std::string OrderFault(TKDBLocalCursor& cursor, const TIndexOrder& order) {
     std::vector<TKDBVariant> current(fieldNos.size());
     for (size_t i = 0; i < fieldNos.size(); ++i) cursor.GetFieldValue(current[i], fieldNos[i]);
     for (size_t i = 0; i < current.size() && !previous.empty(); ++i) {
-      int order_ = CompareColumn(previous[i], current[i], order.CaseInsensitive);
+      int order_ = KDBCompareColumn(previous[i], current[i], order.CaseInsensitive);
       if (order.Descending) order_ = -order_;
       if (order_ < 0) break;
       if (order_ > 0)
@@ -352,7 +318,7 @@ TEST_F(KDBIndexAgreementTest, EveryFilterSelectsTheSameRowsThroughEveryIndexAndE
   auto indexed = FDatabase.Open("Indexed");
   std::vector<std::pair<TIndexOrder, std::unique_ptr<TKDBLocalCursor>>> orders;
   for (const std::string& description : KIndexes) {
-    TIndexOrder order = OrderOf(description);
+    TIndexOrder order = KDBTestIndexOrder(description);
     orders.emplace_back(order, FDatabase.Open("Indexed", order.Name));
     EXPECT_EQ(OrderFault(*orders.back().second, order), "");
   }

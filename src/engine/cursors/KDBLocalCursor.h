@@ -142,6 +142,9 @@ class TKDBLocalCursor : public TKDBCursor {
   bool PostLockTaken(TKDBLockType lockType);
   bool WaitForTableLock(TKDBLockType lockType, int32_t tries, int32_t sleepMs);
   void ReleaseEditLocks();
+  // Runs a row change, leaving refusedCode (and the error's text) when it fails. A change that
+  // fails inside a transaction after it had changed pages of the transaction cannot be taken
+  // out of them alone: the whole transaction is rolled back, and the message says so.
   void RunPostChange(int32_t refusedCode, const std::function<bool()>& change);
   void PostInsert();
   void PostUpdate();

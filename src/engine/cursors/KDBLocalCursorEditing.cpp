@@ -114,12 +114,20 @@ void TKDBLocalCursor::ReleaseEditLocks() {
 // A row change the table refuses or fails (the disk full, say) leaves the code of its kind and,
 // when the table raised, the cause as the message; the table has undone the change already.
 void TKDBLocalCursor::RunPostChange(int32_t refusedCode, const std::function<bool()>& change) {
+  const TKDBPageManager& pages = LSession->DatabaseData().Files().PageManager();
+  const int64_t changesBefore = pages.ChangeCount(SessionID);
   try {
-    if (!change()) FErrorCode = refusedCode;
+    if (change()) return;
+    FErrorCode = refusedCode;
   } catch (const EKDBException& e) {
     FErrorCode = refusedCode;
     FErrorMessage = e.what();
   }
+  if (!InTransaction || pages.ChangeCount(SessionID) == changesBefore) return;
+  LSession->Rollback();
+  InTransaction = false;
+  FErrorMessage += std::string(FErrorMessage.empty() ? "" : "; ") +
+                   "the row could not be taken out of the transaction alone, so the whole transaction was rolled back";
 }
 
 void TKDBLocalCursor::PostInsert() {

@@ -41,6 +41,9 @@ struct TKDBCheckReport {
   // the free-space maps for changes it never committed (it was killed first). Space lost, no
   // data; named only when every file and table could be followed (else they are problems).
   std::vector<int32_t> LostPages;
+  // Pages in use that no table claims but that a transaction has taken: one still running in
+  // another process writes there, or a dead one left them and the next opener gives them back.
+  std::vector<int32_t> TransactionPages;
 
   bool Sound() const { return Problems.empty(); }
 };
@@ -134,6 +137,7 @@ class TKDBDatabaseChecker {
   // The pages in use that hold no page (no signature, a removed stamp, no known type), each with
   // what is wrong with it.
   std::map<int32_t, std::string> FBlankPages;
+  int32_t FSessionSlots = 0;
   // The pages already named for not deciphering.
   std::set<int32_t> FUndecipheredPages;
   const TKDBClaimedPages* LTablePages;

@@ -2,6 +2,7 @@
 // page chains of all internal files.
 
 #include <algorithm>
+#include <set>
 
 #include "engine/disk/KDBDatabaseChecker.h"
 #include "engine/disk/KDBDiskPageManager.h"
@@ -58,6 +59,7 @@ void TKDBDatabaseChecker::CheckSystemFiles() {
   } else if (const auto size = CheckDirectFile("the session slots file", sessionsPageNo, ptActiveSessionList)) {
     if (*size < 1) Problem("The session slots file has no slot.");
     maxSessionCount = *size;
+    FSessionSlots = maxSessionCount;
   }
   if (tablesPageNo == -1) {
     Problem("The system directory does not list the table list.");
@@ -238,10 +240,14 @@ void TKDBDatabaseChecker::CheckTablePages() {
       Problem("Page ", pageNo, " of ", owner, " is marked free.");
   }
   if (!LTablePages->Complete || !FAllFilesWalked) return;
-  for (const auto& [pageNo, pageType] : FTableDataPages)
-    if (!LTablePages->Owners.contains(pageNo))
+  const std::set<int32_t> transactionPages = LPageManager.PagesTakenByTransactions(FSessionSlots);
+  for (const auto& [pageNo, pageType] : FTableDataPages) {
+    if (LTablePages->Owners.contains(pageNo)) continue;
+    if (transactionPages.contains(pageNo)) FReport.TransactionPages.push_back(pageNo);
+    else
       Problem("Page ", pageNo, " is in use with the page type ", pageType, " (", PageTypeName(pageType),
               ") but belongs to no table.");
+  }
 }
 
 void TKDBDatabaseChecker::SortOutBlankPages() {

@@ -536,6 +536,15 @@ void TKDBDiskPageManager::NotePageTaken(int32_t sessionID, int32_t pageNo) {
 
 void TKDBDiskPageManager::ForgetTakenPages(int32_t sessionID) { FTakenPages.Forget(sessionID); }
 
+std::set<int32_t> TKDBDiskPageManager::PagesTakenByTransactions(int32_t slotCount) {
+  std::lock_guard lock(FCSect);
+  std::set<int32_t> pages;
+  for (int32_t slot = 0; slot < slotCount; ++slot)
+    if (const std::optional<std::vector<int32_t>> taken = FTakenPages.LeftOn(slot, FDBHeader.State))
+      pages.insert(taken->begin(), taken->end());
+  return pages;
+}
+
 void TKDBDiskPageManager::GiveBackPagesLeftOn(int32_t slot) {
   std::lock_guard lock(FCSect);
   if (!FTakenPages.Exists(slot)) return;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,9 @@ class TKDBDiskPageManager : public TKDBPageManager {
   // committed (see TKDBTakenPagesRecord); the caller holds the slot.
   void GiveBackPagesLeftOn(int32_t slot);
   bool HasPagesLeftOn(int32_t slot) { return FTakenPages.Exists(slot); }
+  // The pages the records of the first slotCount slots list: taken by a transaction still
+  // running, or left by a process that died in one.
+  std::set<int32_t> PagesTakenByTransactions(int32_t slotCount);
   // Removes a list of taken pages of the slot without giving anything back (a new file).
   void DropPagesLeftOn(int32_t slot) { FTakenPages.RemoveLeft(slot); }
   TKDBFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }

@@ -56,3 +56,8 @@ void TKDBPage::SetTableState(int32_t sessionID, int32_t state) {
   if (index >= FTableStates.size()) FTableStates.resize(index + 1);
   FTableStates[index] = {state, true};
 }
+
+void TKDBPage::SetIsDirty(bool isDirty) {
+  FIsDirty = isDirty;
+  if (isDirty && LPageManager) LPageManager->NoteChange(FSessionID);
+}

@@ -59,7 +59,8 @@ class TKDBPage {
   void Synchronize();
 
   bool IsDirty() const { return FIsDirty; }
-  void SetIsDirty(bool isDirty) { FIsDirty = isDirty; }
+  // A page set dirty counts as a change of the session using it (TKDBPageManager::ChangeCount).
+  void SetIsDirty(bool isDirty);
   int32_t UseCount() const { return FUseCount; }
   int32_t SessionID() const { return FSessionID; }
   bool Reloaded() const { return FReloaded; }

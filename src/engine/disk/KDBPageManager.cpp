@@ -53,6 +53,17 @@ bool TKDBPageManager::HasSessionChanges(int32_t sessionID) const {
   return info && (!info->DirtyPages.Empty() || !info->AddedPageNumbers.empty() || !info->RemovedPageNumbers.empty());
 }
 
+int64_t TKDBPageManager::ChangeCount(int32_t sessionID) const {
+  std::lock_guard lock(FCSect);
+  const auto found = FChangeCounts.find(sessionID);
+  return found == FChangeCounts.end() ? 0 : found->second;
+}
+
+void TKDBPageManager::NoteChange(int32_t sessionID) {
+  std::lock_guard lock(FCSect);
+  ++FChangeCounts[sessionID];
+}
+
 void TKDBPageManager::CheckNoUncommittedPages() const {
   std::lock_guard lock(FCSect);
   for (const auto& [sessionID, info] : FSessions)
@@ -73,6 +84,7 @@ TKDBPage* TKDBPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
   InternalAddPage(*page);
   if (page->PageNo() == -1) throw EKDBException(KDBErrNoPageAllocated);
   NotePageTaken(sessionID, page->PageNo());
+  NoteChange(sessionID);
   page->FUseCount = 1;
   page->FSessionID = sessionID;
   page->FIsDirty = true;
@@ -87,6 +99,7 @@ TKDBPage* TKDBPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
 
 void TKDBPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
   std::lock_guard lock(FCSect);
+  NoteChange(sessionID);
   std::vector<int32_t>& removed = SessionPageInfo(sessionID).RemovedPageNumbers;
   // A page freed twice would fail in the middle of the commit; the second request is void.
   if (std::find(removed.begin(), removed.end(), pageNo) == removed.end()) removed.push_back(pageNo);

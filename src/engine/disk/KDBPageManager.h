@@ -79,6 +79,11 @@ class TKDBPageManager {
 
   // Whether the session has added, removed or changed pages not yet committed.
   bool HasSessionChanges(int32_t sessionID) const;
+  // How many times the session has added, removed or changed a page since the manager began:
+  // whoever compares two counts knows whether anything changed in between, even in a
+  // transaction that had changed pages before.
+  int64_t ChangeCount(int32_t sessionID) const;
+  void NoteChange(int32_t sessionID);
   // 20097 while any session has uncommitted pages.
   void CheckNoUncommittedPages() const;
 
@@ -153,6 +158,7 @@ class TKDBPageManager {
   TKDBSortedPageList FSharedPages;
   std::vector<std::unique_ptr<TKDBPage>> FDetachedPages;
   std::map<int32_t, TKDBSessionPageInfo> FSessions;
+  std::map<int32_t, int64_t> FChangeCounts;
   uint16_t FPageSize = 0;
   uint16_t FPageHeaderSize = 0;
   uint16_t FPageDataSize = 0;

@@ -177,6 +177,19 @@ void TKDBDiskBlobManager::WriteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
     if (IsBlobBaseType(BlobField(i).FBaseFieldType)) WriteBlob(sessionID, recordBuffer, i);
 }
 
+void TKDBDiskBlobManager::DeleteClearedBlobs(int32_t sessionID, const uint8_t* storedBuffer, uint8_t* recordBuffer) {
+  for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i) {
+    const TKDBFieldDef& field = BlobField(i);
+    if (!IsBlobBaseType(field.FBaseFieldType) || !IsNullBit(i, recordBuffer) || IsNullBit(i, storedBuffer)) continue;
+    if (const TKDBDiskBLOBCache* cache = Cache(recordBuffer, i); cache && cache->Modified) continue;
+    const TKDBPageItemID stored = Locator(storedBuffer, field);
+    if (!NamesStoredValue(stored)) continue;
+    FStore.DeleteBlob(sessionID, stored);
+    SetLocator(recordBuffer, field, NoValue);
+    ReleaseCache(recordBuffer, field);
+  }
+}
+
 void TKDBDiskBlobManager::DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer) {
   for (int32_t i = 0; i < LFieldManager->FFieldDefs.GetCount(); ++i)
     if (IsBlobBaseType(BlobField(i).FBaseFieldType)) DeleteBlob(sessionID, recordBuffer, i);

@@ -49,6 +49,10 @@ class TKDBDiskBlobManager {
   // one is stored, the locator follows and the cache is released.
   void WriteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
   void WriteBlobs(int32_t sessionID, uint8_t* recordBuffer);
+  // Before an update: the stored value of each field the new image made NULL without a new
+  // value (a field cleared, not written empty) is deleted, and the image's locator no longer
+  // names it.
+  void DeleteClearedBlobs(int32_t sessionID, const uint8_t* storedBuffer, uint8_t* recordBuffer);
   // Deletes the stored value of a field that is not NULL; the locator becomes (-1, -1).
   void DeleteBlob(int32_t sessionID, uint8_t* recordBuffer, int32_t fieldNo);
   void DeleteBlobs(int32_t sessionID, uint8_t* recordBuffer);

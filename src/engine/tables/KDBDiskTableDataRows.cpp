@@ -83,6 +83,7 @@ bool TKDBDiskTableData::UpdateRecord(TKDBTableCursor& cursor) {
     if (!ReadRecordForKey(session, cursor.RecordID, stored.data())) return false;
     uint8_t* row = cursor.RecordBuffer.data();
     FIndexManager->UpdateRecord(session, stored.data(), row, cursor.RecordID, true);
+    FBlobManager->DeleteClearedBlobs(session, stored.data(), row);
     FBlobManager->WriteBlobs(session, row);
     if (!FRecordManager->UpdateRecord(session, row, cursor.RecordID)) return false;
     FIndexManager->UpdateRecord(session, stored.data(), row, cursor.RecordID, false);

@@ -66,6 +66,10 @@ int Check(TKDBDiskPageManager& pageManager, const std::string& path, std::ostrea
     out << "Note: " << lost << (lost == 1 ? " page is taken but holds nothing" : " pages are taken but hold nothing")
         << ": a program was stopped before it committed what it had begun. No data is lost, only "
         << (lost == 1 ? "its" : "their") << " space.\n";
+  if (const size_t taken = report.TransactionPages.size(); taken > 0)
+    out << "Note: " << taken << (taken == 1 ? " page belongs" : " pages belong")
+        << " to a change another program has not committed yet (or left when it stopped: the next program to "
+           "open the file gives them back).\n";
   return KdbExitOk;
 }
 
