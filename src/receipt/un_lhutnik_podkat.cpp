@@ -61,8 +61,8 @@ void Tfrm_lhutnik::LoadSubcategories() {
   ApplyFilter(EqualsFilter("Podkategorie", lbPodkategorie->text().toStdString()));
   if (loadError) std::rethrow_exception(loadError);
   if (tooLongLines.empty()) return;
+  for (const TTooLongLine& line : tooLongLines) FUnloadedSubcategoryLines.push_back(line.Text);
   MessageBoxes().ShowMessage(TooLongLinesMessage(tooLongLines, maxBytes));
-  for (TTooLongLine& line : tooLongLines) FUnloadedSubcategoryLines.push_back(std::move(line.Text));
 }
 
 void Tfrm_lhutnik::dbPodkatChange() {
