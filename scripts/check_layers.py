@@ -38,7 +38,7 @@ ALLOWED = {
     # Tests and benchmarks that cross folders may use everything.
     'tests/cli': ['tools/kdb', 'receipt', 'tools/lhutnik', 'tests/support'],
     'tests/receipt': ['receipt', 'tools/lhutnik', 'tests/support'],
-    'tests/fuzz': ['engine/expressions', 'tests/support'],
+    'tests/fuzz': ['receipt', 'tests/support'],
     'tests/model': ['engine/cursors', 'tests/support'],
     'bench': ['engine/cursors', 'receipt', 'tests/support'],
 }

@@ -10,6 +10,7 @@
 #include "csv/KdbDateTimeText.h"
 #include "engine/base/KDBTypes.h"
 #include "platform/locale/DateTimeText.h"
+#include "platform/locale/ShownText.h"
 #include "platform/locale/TextCodec.h"
 
 namespace {
@@ -33,35 +34,6 @@ std::string DaysText(const std::optional<int32_t>& days) { return days ? std::to
 std::string WithinDaysText(int32_t days) { return std::to_string(days) + (days == 1 ? " dne" : " dní"); }
 
 // ---- the table
-
-std::string HexEscape(std::string_view prefix, unsigned char byte) {
-  static constexpr char KDigits[] = "0123456789abcdef";
-  return std::string(prefix) + KDigits[byte >> 4] + KDigits[byte & 0x0F];
-}
-
-// The next character of Text at Index as the terminal or the printer is to get it: a control
-// character (C0, DEL, and C1 as UTF-8 writes it) escaped, so that no value moves the cursor,
-// rings the bell, starts a line or sends a command; anything else as it is. Index moves past it.
-std::string ShownCharacter(std::string_view text, size_t& index) {
-  const auto byte = static_cast<unsigned char>(text[index++]);
-  switch (byte) {
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    default:
-      break;
-  }
-  if (byte < 0x20 || byte == 0x7F) return HexEscape("\\x", byte);
-  const auto next = index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
-  if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-    ++index;
-    return HexEscape("\\u00", next);
-  }
-  return std::string(1, static_cast<char>(byte));
-}
 
 std::array<size_t, KColumnCount> ColumnWidths(const std::vector<TLine>& lines) {
   std::array<size_t, KColumnCount> widths{};
@@ -96,12 +68,7 @@ TKdbCsvCell SpreadsheetText(const TExpiryText& value) {
 
 }  // namespace
 
-std::string ExpiryShownText(const TExpiryText& value) {
-  const std::string_view text = value ? std::string_view(*value) : std::string_view();
-  std::string shown;
-  for (size_t index = 0; index < text.size();) shown += ShownCharacter(text, index);
-  return shown;
-}
+std::string ExpiryShownText(const TExpiryText& value) { return value ? ShownText(*value) : std::string(); }
 
 std::string ExpiryGroupName(TExpiryGroup group, int32_t withinDays) {
   switch (group) {

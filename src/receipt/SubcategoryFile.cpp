@@ -27,13 +27,13 @@ QString DecodeText(const QByteArray& bytes) {
 }
 
 // A line of no more UTF-16 units than MaxBytes may still be longer in UTF-8; one of more is
-// longer anyway and is not copied.
+// longer anyway and is not converted to find out.
 void AddLine(QStringView line, size_t maxBytes, TSubcategoryList& list) {
   const size_t number = list.Names.size() + list.TooLongLines.size() + 1;
   if (static_cast<size_t>(line.size()) <= maxBytes && static_cast<size_t>(line.toUtf8().size()) <= maxBytes)
     list.Names.push_back(line.toString());
   else
-    list.TooLongLines.push_back(number);
+    list.TooLongLines.push_back({number, line.toString()});
 }
 
 }  // namespace

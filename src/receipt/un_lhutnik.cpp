@@ -193,6 +193,8 @@ bool Tfrm_lhutnik::FormClose() {
   try {
     std::vector<QString> items;
     for (int i = 0; i < list_table->count(); ++i) items.push_back(list_table->item(i)->text());
+    // The lines too long to be names go back into the file as they came, after the names.
+    items.insert(items.end(), FUnloadedSubcategoryLines.begin(), FUnloadedSubcategoryLines.end());
     SaveSubcategoryFile(LhutnikDataFolder() / "podkat.prf", items);
   } catch (...) {
     ShowReceiptError(QStringLiteral("Seznam podkategorií se nepodařilo uložit, okno proto zůstává otevřené. "

@@ -235,6 +235,7 @@ class Tfrm_lhutnik : public QWidget {
   TDialogKeys* FDialogKeys;
   QWidget* FListViewport = nullptr;
   bool FListMousePressed = false;  // a mouse button is down on the subcategory list
+  std::vector<QString> FUnloadedSubcategoryLines;  // of the list file, too long to be names
 };
 
 // The one receipt window, assigned by LhutnikModal.

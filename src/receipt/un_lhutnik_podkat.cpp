@@ -23,9 +23,9 @@ int FindItem(const QListWidget* list, const QString& text) {
   return -1;
 }
 
-QString TooLongLinesMessage(const std::vector<size_t>& lines, int maxBytes) {
+QString TooLongLinesMessage(const std::vector<TTooLongLine>& lines, int maxBytes) {
   QStringList numbers;
-  for (const size_t line : lines) numbers << QString::number(line);
+  for (const TTooLongLine& line : lines) numbers << QString::number(line.Number);
   return QStringLiteral("Soubor podkat.prf: řádky delší, než může být název podkategorie (%1 bajtů), nebyly načteny: %2.")
       .arg(maxBytes)
       .arg(numbers.join(QStringLiteral(", ")));
@@ -34,6 +34,7 @@ QString TooLongLinesMessage(const std::vector<size_t>& lines, int maxBytes) {
 }  // namespace
 
 void Tfrm_lhutnik::LoadSubcategories() {
+  FUnloadedSubcategoryLines.clear();
   const std::filesystem::path path = LhutnikDataFolder() / "podkat.prf";
   if (!std::filesystem::exists(path)) {
     MessageBoxes().ShowMessage(QStringLiteral("Nemáte založenou žádnou podkategorii."));
@@ -41,7 +42,7 @@ void Tfrm_lhutnik::LoadSubcategories() {
   }
   std::exception_ptr loadError;
   const int maxBytes = SubcategoryField()->Size();
-  std::vector<size_t> tooLongLines;
+  std::vector<TTooLongLine> tooLongLines;
   {
     const QSignalBlocker blocker(list_table);
     list_table->clear();
@@ -59,7 +60,9 @@ void Tfrm_lhutnik::LoadSubcategories() {
   dbPodkatChange();
   ApplyFilter(EqualsFilter("Podkategorie", lbPodkategorie->text().toStdString()));
   if (loadError) std::rethrow_exception(loadError);
-  if (!tooLongLines.empty()) MessageBoxes().ShowMessage(TooLongLinesMessage(tooLongLines, maxBytes));
+  if (tooLongLines.empty()) return;
+  for (const TTooLongLine& line : tooLongLines) FUnloadedSubcategoryLines.push_back(line.Text);
+  MessageBoxes().ShowMessage(TooLongLinesMessage(tooLongLines, maxBytes));
 }
 
 void Tfrm_lhutnik::dbPodkatChange() {

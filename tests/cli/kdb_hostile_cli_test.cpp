@@ -89,7 +89,7 @@ TEST_F(KdbHostileCli, CraftedPagesNeverCrashTheCommands) {
   const std::vector<uint8_t> sound = ReadFileBytes(FPath);
   const int64_t pages = (static_cast<int64_t>(sound.size()) - KFirstPageOffset) / KPageSize;
 
-  constexpr uint16_t KRecord = 10, KBlob = 11, KIndex = 12;
+  constexpr uint16_t KMostUpdated = 9, KRecord = 10, KBlob = 11, KIndex = 12;
   const std::vector<TCraftedPage> crafted = {
       {"index key size 127", KIndex, KDataOffset + 12, 127, 2, "Index page "},
       {"index key size 0", KIndex, KDataOffset + 12, 0, 2},
@@ -108,6 +108,9 @@ TEST_F(KdbHostileCli, CraftedPagesNeverCrashTheCommands) {
       {"BLOB first item stored size negative", KBlob, KDataOffset + 2 + 6, -100, 8},
       {"large BLOB page list out of the file", KBlob, KDataOffset + 22, 0x7FFFFFF0, 4},
       {"large BLOB page count huge", KBlob, KDataOffset + 28, 0x7FFFFFFF, 4},
+      // The uncompressed size (-65500) and the compression (zlib) of the file's header.
+      {"most-updated file size negative", KMostUpdated, KDataOffset + 5, 0x1FFFF0024, 5,
+       "the internal file that begins there claims"},
   };
   for (const TCraftedPage& page : crafted) {
     std::vector<uint8_t> bytes = sound;
@@ -140,4 +143,24 @@ TEST_F(KdbHostileCli, CraftedPagesNeverCrashTheCommands) {
       }
     }
   }
+}
+
+// A row bitmap is sized by the last page the record page index lists: a page the file does not
+// have is damage named as such, not a bitmap of hundreds of megabytes (or a negative size).
+TEST_F(KdbHostileCli, ARecordPageIndexListingAPageBeyondTheFileIsDamageNotAnAllocation) {
+  constexpr uint16_t KIndex = 12;
+  std::vector<uint8_t> bytes = ReadFileBytes(FPath);
+  const int64_t pages = (static_cast<int64_t>(bytes.size()) - KFirstPageOffset) / KPageSize;
+  int listed = 0;
+  for (int64_t pageNo = 0; pageNo < pages; ++pageNo) {
+    if (PageTypeAt(bytes, pageNo) != KIndex) continue;  // T has no index but the list of its record pages
+    const size_t at = static_cast<size_t>(KFirstPageOffset + pageNo * KPageSize + KDataOffset + 18);
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(0x7FFFFFF0u >> (8 * i));
+    ++listed;
+  }
+  ASSERT_EQ(listed, 1);
+  WriteFileBytes(FPath, bytes);
+  const TProcessResult count = KdbWithTimeout({"count", FPath, "T", "--filter", "S <> 'x'"});
+  EXPECT_EQ(count.ExitCode, 1);
+  EXPECT_TRUE(Contains(count.Err, "lists page 2147483632, which the database file does not have")) << count.Err;
 }

@@ -296,6 +296,34 @@ TEST_F(TExpiryWindowTest, ThePdfHoldsTheTitleTheGroupsAndTheirRowsOnNumberedA4Pa
   }
 }
 
+// A name pasted with an escape sequence, a bell and a line break is stored as it came, and shown
+// with them escaped: in the grid, in the dialog and in its PDF.
+TEST_F(TExpiryWindowTest, ControlCharactersOfAValueAreShownEscapedAndStoredAsTheyAre) {
+  const std::string typed = "Kefír\x1b[2J\a\nnový\xc2\x9b";
+  const std::string shown = "Kefír\\x1b[2J\\x07\\nnový\\u009b";
+  SeedReceipts({{"08", typed, Day(-2), "", Day(-10), "", "", "Dodavatel", "F-08", "Potraviny", "5"}});
+  Open();
+  const TDataSetModel& model = Window->grid->Model();
+  int nameColumn = -1;
+  for (int column = 0; column < model.columnCount(); ++column)
+    if (model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() == QStringLiteral("Název")) nameColumn = column;
+  ASSERT_GE(nameColumn, 0);
+  QStringList names;
+  for (int row = 0; row < model.rowCount(); ++row) names.push_back(model.data(model.index(row, nameColumn), Qt::DisplayRole).toString());
+  EXPECT_TRUE(names.contains(QString::fromStdString(shown))) << names.join('|').toStdString();
+  const std::vector<std::string> stored = Shown("Název");
+  EXPECT_NE(std::find(stored.begin(), stored.end(), typed), stored.end());
+
+  Tfrm_lhuty& dialog = OpenDialog();
+  EXPECT_EQ(DialogItem(dialog, "08")->text(1).toStdString(), shown);
+  const std::string pdf = (Folder / "lhůty.pdf").string();
+  dialog.SavePdf(QString::fromStdString(pdf));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(10000));
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QString::fromStdString(shown)));
+}
+
 TEST_F(TExpiryWindowTest, DoubleClickingADeliveryMakesItCurrentClearingAFilterThatHidesIt) {
   Open();
   Type(Window->ed_find, QStringLiteral("Sůl"));

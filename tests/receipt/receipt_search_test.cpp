@@ -224,8 +224,9 @@ TEST_F(TSubcategoryTest, ListInTheWindowsCodePageKeepsItsNames) {
 }
 
 // A line longer than a name can be (a file damaged or made by something else) is reported and
-// left out; it takes neither the memory nor the time its length would.
-TEST_F(TSubcategoryTest, LinesLongerThanANameAreLeftOutWithAMessage) {
+// left out; it takes neither the memory nor the time its length would. Closing writes it back,
+// after the names: nothing of the file is lost.
+TEST_F(TSubcategoryTest, LinesLongerThanANameAreLeftOutWithAMessageAndKeptInTheFile) {
   const int size = 100;
   std::string longest;
   for (int i = 0; i < size / 2; ++i) longest += "ě";
@@ -242,6 +243,10 @@ TEST_F(TSubcategoryTest, LinesLongerThanANameAreLeftOutWithAMessage) {
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
                             "Soubor podkat.prf: řádky delší, než může být název podkategorie (100 bajtů), nebyly "
                             "načteny: 2, 4.")});
+  ASSERT_TRUE(window.close());
+  EXPECT_TRUE(ReadFile("podkat.prf") == "Pečivo\r\n" + longest + "\r\nMléčné\r\n" + std::string(10'000'000, 'x') +
+                                           "\r\n" + longest + "e\r\n")
+      << "the file is " << ReadFile("podkat.prf").size() << " bytes";
 }
 
 // A subcategory name, typed into the combo box or into the add dialog, is no longer than the

@@ -446,6 +446,8 @@ struct TKDBErrorCode {
   X(KDBErrDamagedRecordPage, 30744, "Record page %d of the database file is damaged: the record page index of table %d lists it, but %s") \
   X(KDBErrIndexEntryWithoutRow, 30745, "An index entry names record (page %d, slot %d), which holds no row: the index or that record page is damaged") \
   X(KDBErrPlainPageInEncipheredFile, 30746, "Page %d of the enciphered database file is stored plain: it was put into the file from elsewhere, and is not read") \
+  X(KDBErrRecordPageIndexBeyondFile, 30748, "The record page index of table %d lists page %d, which the database file does not have (it has %d pages): the index is damaged") \
+  X(KDBErrDamagedInternalFileHeader, 30747, "Page %d of the database file is damaged: the internal file that begins there claims %d bytes stored and %d bytes in all") \
   X(KDBErrDatabaseFileHasLinks, 30737, "Cannot open database '%s' - the file has %d names (hard links); a change interrupted under one name would not be found under the others. Give it one name") \
   /* Pages and the page cache */ \
   X(KDBErrNilPageBuffer, 20038, "Invalid page buffer. Buffer is Nil") \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "engine/base/KDBException.h"
@@ -465,6 +466,11 @@ bool TKDBDiskPageManager::IsPageRegionLocked(int32_t pageNo, int32_t offset, int
 // ---- pages -----------------------------------------------------------------------------------
 
 int32_t TKDBDiskPageManager::GetPageCount() { return FDBHeader.TotalPageCount; }
+
+int32_t TKDBDiskPageManager::PageNoLimit() {
+  const int64_t pagesInFile = (FDatabaseFile.GetSize() - GetPageFileOffset(0)) / GetPageSize();
+  return static_cast<int32_t>(std::clamp<int64_t>(pagesInFile, GetPageCount(), std::numeric_limits<int32_t>::max()));
+}
 
 bool TKDBDiskPageManager::IsPageTableStateValid(int32_t sessionID, const TKDBPage& page) {
   if (!FMultiUser) return true;

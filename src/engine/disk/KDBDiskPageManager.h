@@ -142,6 +142,8 @@ class TKDBDiskPageManager : public TKDBPageManager {
                      const TKDBPassword& password);
 
   int32_t GetPageCount() override;
+  // The pages the file holds now: another process that took pages has made the file longer.
+  int32_t PageNoLimit() override;
   bool IsPageTableStateValid(int32_t sessionID, const TKDBPage& page) override;
   void AssignPageTableState(int32_t sessionID, TKDBPage& page) override;
   void RemovePage(int32_t sessionID, int32_t pageNo) override;

@@ -75,6 +75,9 @@ void TKDBInternalDBTransactedAccessFile::GetFileSize(int32_t sessionID, int32_t&
   size = header.Size;
   algorithm = static_cast<TKDBCompressionAlgorithm>(header.Algorithm);
   uncompressedSize = header.UncompressedSize;
+  // Every size is read as a count of bytes to take and make room for.
+  if (size < 0 || uncompressedSize < 0)
+    throw EKDBException(KDBErrDamagedInternalFileHeader, {FStartPageNo, size, uncompressedSize});
 }
 
 int32_t TKDBInternalDBTransactedAccessFile::GetSize(int32_t sessionID) {

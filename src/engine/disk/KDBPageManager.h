@@ -52,6 +52,10 @@ class TKDBPageManager {
   uint16_t GetPageDataSize() const { return FPageDataSize; }
 
   virtual int32_t GetPageCount() = 0;
+  // Every page number of the store is below this: its pages now, those other processes added
+  // since it was last looked at included. What sizes memory by a page number read from a page
+  // checks the number against it.
+  virtual int32_t PageNoLimit() { return GetPageCount(); }
   // Whether a cached page may be used by the session without checking it against its source.
   virtual bool IsPageTableStateValid(int32_t sessionID, const TKDBPage& page);
   virtual void AssignPageTableState(int32_t sessionID, TKDBPage& page);

@@ -268,6 +268,10 @@ int64_t TKDBDiskRecordManager::GetRecNo(int32_t sessionID, TKDBPageItemID record
 int64_t TKDBDiskRecordManager::PhysicalRecNoLimit(int32_t sessionID) {
   int32_t lastPage = -1;
   if (!FRecordPageIndex.GetLastRecordPage(sessionID, lastPage)) return 1;
+  // The limit sizes a bitmap of the rows: a page the file does not have is damage, not a request
+  // for memory.
+  if (const int32_t pageNoLimit = LPageManager->PageNoLimit(); lastPage < 0 || lastPage >= pageNoLimit)
+    throw EKDBException(KDBErrRecordPageIndexBeyondFile, {FTableID, lastPage, pageNoLimit});
   return (static_cast<int64_t>(lastPage) + 1) * FMaxRecordsOnPage;
 }
 

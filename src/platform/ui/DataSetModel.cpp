@@ -3,6 +3,7 @@
 #include "platform/data/DataLink.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/locale/ShownText.h"
 
 class TDataSetModel::TGridDataLink : public TDataLink {
  public:
@@ -88,7 +89,8 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
 QString TDataSetModel::CellText(int row, int column) const {
   TField* field = DataSet()->FindField(FColumns[static_cast<size_t>(column)].FieldName);
   if (!field) return {};
-  return ReadRow(row, [field] { return QString::fromStdString(field->DisplayText()); });
+  // A value typed with a line break or pasted with an escape sequence shows them escaped.
+  return ReadRow(row, [field] { return QString::fromStdString(ShownText(field->DisplayText())); });
 }
 
 // The row indicator: the current record, marked by what is being done with it.

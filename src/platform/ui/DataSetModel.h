@@ -3,7 +3,9 @@
 // row per buffered record, one column per grid column. Nothing is copied: a cell is read from
 // its record buffer through the field when the view asks for it, and the view asks only for the
 // rows it paints. The window holds RowCapacity records (the rows the grid can show); moving
-// the dataset moves the window.
+// the dataset moves the window. A cell shows its field's display text with the control
+// characters escaped (ShownText.h): the grid is no way to send a value's escape sequence or line
+// break to the screen.
 
 #include <QAbstractTableModel>
 #include <QList>
