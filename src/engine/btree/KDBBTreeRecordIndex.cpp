@@ -10,6 +10,7 @@ void TKDBBTreeRecordIndex::OpenIndex(const TKDBIndexDef& indexDef) {
   FKey = FKeyRef.AllocShortKeyBuffer();
   FFullKey1 = FKeyRef.AllocFullKeyBuffer();
   FFullKey2 = FKeyRef.AllocFullKeyBuffer();
+  FOtherKey = FKeyRef.AllocShortKeyBuffer();
   FUnique = indexDef.FUnique || indexDef.FPrimary;
   FIndexID = indexDef.FObjectID;
   FTree.SetRootPageNo(indexDef.FRootPageNo);
@@ -45,6 +46,12 @@ bool TKDBBTreeRecordIndex::KeysDiffer(const uint8_t* oldRecordBuffer, const uint
   return FKeyRef.CompareFullKeys(FFullKey1.data(), FFullKey2.data()) != 0;
 }
 
+bool TKDBBTreeRecordIndex::StoredKeysDiffer(const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer) {
+  FKeyRef.MakeShortKeyFromRecordBuffer(oldRecordBuffer, FKey.data());
+  FKeyRef.MakeShortKeyFromRecordBuffer(newRecordBuffer, FOtherKey.data());
+  return FKey != FOtherKey;
+}
+
 bool TKDBBTreeRecordIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
   CheckRoot(KDBErrCanInsertWithoutRoot);
   if (!FUnique) return true;
@@ -73,7 +80,9 @@ void TKDBBTreeRecordIndex::DeleteRecord(int32_t sessionID, const uint8_t* record
 void TKDBBTreeRecordIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
                                         const uint8_t* newRecordBuffer, TKDBPageItemID recordID,
                                         bool beforeNewRecordIsStored) {
-  if (!KeysDiffer(oldRecordBuffer, newRecordBuffer)) return;
+  // The entry is rewritten whenever its stored key changes, so that it always holds the key its
+  // row gives; uniqueness follows the index's order (CanUpdateRecord).
+  if (!StoredKeysDiffer(oldRecordBuffer, newRecordBuffer)) return;
   uint8_t reference[KDBRecordReferenceSize];
   KDBRecordIDToReference(recordID, reference);
   if (!beforeNewRecordIsStored) {

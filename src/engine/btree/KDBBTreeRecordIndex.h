@@ -110,6 +110,9 @@ class TKDBBTreeRecordIndex {
   // The short key of the row in the scratch buffer.
   const uint8_t* ShortKey(const uint8_t* recordBuffer);
   bool KeysDiffer(const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer);
+  // Whether the stored keys of the two rows differ in any byte: a change the index's order
+  // ignores (another case in a case-insensitive index) still changes the key its entry holds.
+  bool StoredKeysDiffer(const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer);
   // A move that ran off the last (forward) or first entry.
   static void PastTheEnd(TKDBNavigationInfo& navigationInfo, bool forward);
   // Reads the row of the entry at the position into the navigation and the cache.
@@ -136,4 +139,5 @@ class TKDBBTreeRecordIndex {
   std::vector<uint8_t> FKey;  // scratch: one short key
   std::vector<uint8_t> FFullKey1;
   std::vector<uint8_t> FFullKey2;
+  std::vector<uint8_t> FOtherKey;  // a second short key
 };

@@ -207,6 +207,26 @@ TEST_F(KDBCursorEditingTest, ABlobClearedInAnEditGivesItsValueBack) {
   }
 }
 
+// A name changed only in case keeps its place in a case-insensitive index, but the index's entry
+// takes the new key (kdb check compares each entry's key with its row); a unique index of that
+// order does not take the row's own entry for another row's.
+TEST_F(KDBCursorEditingTest, ANameChangedOnlyInCaseRewritesItsEntryInACaseInsensitiveIndex) {
+  FDatabase.CreateTable("Cased", {"Name:VARCHAR(30)", "Code:VARCHAR(10)"}, {"ByNameCI:Name:ci", "ByCode:Code:unique:ci"});
+  auto cursor = FDatabase.Open("Cased");
+  KDBInsertRow(*cursor, {{"Name", "čaj zelený"}, {"Code", "abc"}});
+  KDBInsertRow(*cursor, {{"Name", "káva"}, {"Code", "def"}});
+  ASSERT_TRUE(cursor->Locate("Name", TVariant(std::string("čaj zelený")), false, false));
+  cursor->InternalEdit();
+  KDBSetFieldText(*cursor, "Name", "ČAJ Zelený");
+  KDBSetFieldText(*cursor, "Code", "ABC");
+  cursor->InternalPost(false);
+  ASSERT_EQ(cursor->FErrorCode, 0);
+  const TKDBTableCheckReport report = TKDBTableChecker(FDatabase.Session.DatabaseData().Files().PageManager()).Run();
+  EXPECT_EQ(report.Problems, TTexts{});
+  cursor->SetIndexName("ByNameCI");
+  EXPECT_EQ(KDBColumn(*cursor, "Name"), (TTexts{"ČAJ Zelený", "káva"}));
+}
+
 // The disk fails every read from some point of a multi-user insert on, each point in turn, with
 // the row's BLOB written or about to be: the post is refused with the cause as its message, and the
 // next row's commit stores no BLOB of the row that never was.
