@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # Runs the model test (tests/model: random changes, views, reopenings, a second and a killed
 # process on a table, compared with a model after every step and checked with kdb check) with new
-# random seeds for the given number of seconds (default 600), built optimised with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build/model. Stops at the first failure and
-# prints its seed, its step and the command that replays it.
+# random seeds for the given number of seconds (default 600), in the sanitizer build of ./test.sh.
+# Stops at the first failure and prints its seed, its step and the command that replays it.
 #   scripts/model-test.sh [SECONDS] [STEPS PER SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 steps=${2:-150}
 
-build=build/model
+build=build/test
 if [ ! -f "$build/build.ninja" ]; then
   ./scripts/install-deps.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKDB_SANITIZE=ON -DKDB_BUILD_TESTS=ON
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKDB_SANITIZE=ON -DKDB_BUILD_TESTS=ON -DKDB_WERROR=ON
 fi
 cmake --build "$build" --target kdb_model_test
 test_program=$build/tests/model/kdb_model_test
